@@ -1,0 +1,70 @@
+// driver.cpp -- start-up, the frame loop, presentation and the exit sequence.
+#include "driver/driver.h"
+
+#include <cstring>
+
+#include "driver/farewell.h"
+#include "platform/platform.h"
+#include "render/shade.h"
+#include "tables/height_map.h"
+#include "tables/light_paths.h"
+#include "tables/light_table.h"
+#include "tables/palette.h"
+#include "text/glyphs.h"
+#include "text/pages.h"
+
+ShowState show;
+alignas(64) Surface backBuffer;
+alignas(64) Surface heightMap;
+alignas(64) LightTable lightTable;
+alignas(64) GlyphTable glyphTable;
+LightPath lightPath1;
+LightPath lightPath2;
+
+void startShow() {
+    show.frameCounter = 0;
+    setVideoMode(MODE_GRAPHICS_320X200);
+    loadShowPalette();
+    buildGlyphTable(glyphTable);  // after the mode switch: the font is the graphics mode's
+    buildHeightMap(heightMap);
+    buildLightTable(lightTable);
+    buildLightPaths(lightPath1, lightPath2);
+    show.pathIndex = 0;
+}
+
+void presentFrame() {
+    std::memcpy(screen.data() + SCREEN_WIDTH, backBuffer.data() + 2 * SCREEN_WIDTH,
+                (SCREEN_HEIGHT - 2) * SCREEN_WIDTH);
+    showScreen();
+}
+
+void renderFrame() {
+    ++show.frameCounter;
+    const LightPoint first = lightPath1[show.pathIndex];
+    const LightPoint second = lightPath2[show.pathIndex];
+    shadeFrame(backBuffer, heightMap, lightTable, first, second);
+    drawPage(backBuffer, glyphTable, (show.frameCounter & PAGE_B_BIT) ? pageB : pageA);
+    presentFrame();
+}
+
+bool keyEndsShow() {
+    if (keyWaiting()) return true;
+    show.pathIndex += PATH_STEP;
+    if (show.pathIndex > LIGHT_PATH_LENGTH - 1) show.pathIndex -= LIGHT_PATH_LENGTH;
+    return false;
+}
+
+void endShow() {
+    readKey();
+    setVideoMode(MODE_TEXT_80X25);
+    printDollarString(farewellMessage.data());
+    exitProgram(1);
+}
+
+void runShow() {
+    startShow();
+    do {
+        renderFrame();
+    } while (!keyEndsShow());
+    endShow();
+}

@@ -1,0 +1,36 @@
+// farewell.h -- the four lines printed when the show ends.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "board_data.h"
+
+namespace farewell_detail {
+
+// Each line ends in one space and is followed by LF then CR (in that order); '$' ends
+// the text for printDollarString and is not printed. The dial-up numbers are the ones
+// pageA shows.
+inline constexpr std::string_view PIECES[] = {
+    ".VeLMoRiNDe BBS [1] ", BOARD_DIAL_1, ". \n\r",
+    ".VeLMoRiNDe BBS [2] ", BOARD_DIAL_2, ". \n\r",
+    ".CoDeD By QiRoB/TAVRE^Hesk. \n\r",
+    ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE....CALL NOW! \n\r",
+    "$",
+};
+
+constexpr std::size_t length() {
+    std::size_t n = 0;
+    for (std::string_view p : PIECES) n += p.size();
+    return n;
+}
+
+}  // namespace farewell_detail
+
+inline constexpr std::array<char, farewell_detail::length() + 1> farewellMessage = [] {
+    std::array<char, farewell_detail::length() + 1> text{};
+    std::size_t n = 0;
+    for (std::string_view p : farewell_detail::PIECES)
+        for (char ch : p) text[n++] = ch;
+    return text;  // the last byte stays 0 after the '$'
+}();

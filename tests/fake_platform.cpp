@@ -1,0 +1,68 @@
+// fake_platform.cpp -- the recording platform of the driver's tests.
+#include "fake_platform.h"
+
+#include <cstring>
+
+#include "driver/driver.h"
+#include "platform/common/colour_registers.h"
+
+namespace fake {
+
+Platform platform;
+
+void reset() {
+    platform = Platform{};
+    screen.fill(0xAA);  // not black: setVideoMode must clear it
+}
+
+int runToExit() {
+    try {
+        runShow();
+    } catch (const Exit& e) {
+        return e.status;
+    }
+}
+
+}  // namespace fake
+
+Surface screen;
+
+void setVideoMode(uint8_t mode) {
+    fake::platform.calls.push_back("setVideoMode " + std::to_string(mode));
+    if (mode == MODE_GRAPHICS_320X200) screen.fill(0);
+}
+
+void loadPalette(const uint8_t* levels768) {
+    fake::platform.calls.push_back("loadPalette");
+    storePalette(levels768);
+}
+
+void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    fake::platform.calls.push_back("setPaletteEntry " + std::to_string(index) + " " + std::to_string(red) + " " +
+                                   std::to_string(green) + " " + std::to_string(blue));
+    storePaletteEntry(index, red, green, blue);
+}
+
+void showScreen() {
+    ++fake::platform.framesShown;
+    fake::platform.calls.push_back("showScreen");
+    if (fake::platform.framesShown == fake::platform.keyArrivesAfterFrame) ++fake::platform.keysWaiting;
+    if (fake::platform.onShow) fake::platform.onShow();
+}
+
+bool keyWaiting() { return fake::platform.keysWaiting > 0; }
+
+void readKey() {
+    fake::platform.calls.push_back("readKey");
+    if (fake::platform.keysWaiting > 0) --fake::platform.keysWaiting;
+}
+
+void printDollarString(const char* text) {
+    fake::platform.calls.push_back("printDollarString");
+    fake::platform.output.assign(text, std::strcspn(text, "$"));
+}
+
+void exitProgram(int status) {
+    fake::platform.calls.push_back("exitProgram " + std::to_string(status));
+    throw fake::Exit{status};
+}

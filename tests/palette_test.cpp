@@ -1,0 +1,75 @@
+// palette_test.cpp -- the colour table, its load order, and its conversion to 8 bits.
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "fake_platform.h"
+#include "platform/common/colour_registers.h"
+#include "tables/palette.h"
+
+namespace {
+
+struct Entry {
+    int index;
+    int red, green, blue;
+};
+
+TEST(Palette, TellingEntriesOfTheBaseTable) {
+    const Entry entries[] = {{0, 0, 0, 0},     {1, 4, 0, 0},      {15, 60, 0, 0},   {16, 0, 1, 4},
+                             {17, 4, 1, 4},    {136, 32, 8, 32},  {240, 0, 15, 60}, {253, 52, 15, 60},
+                             {254, 56, 15, 60}, {255, 60, 15, 60}};
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.index);
+        EXPECT_EQ(basePalette[3 * e.index + 0], e.red);
+        EXPECT_EQ(basePalette[3 * e.index + 1], e.green);
+        EXPECT_EQ(basePalette[3 * e.index + 2], e.blue);
+    }
+    EXPECT_EQ(std::accumulate(basePalette.begin(), basePalette.end(), 0), 17280);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(basePalette[3 * i + 1], i >> 4);
+        EXPECT_LE(basePalette[3 * i + 1], 15);
+    }
+    EXPECT_EQ(*std::max_element(basePalette.begin(), basePalette.end()), 60);
+}
+
+TEST(Palette, LoadsTheWholeTableThenShadowThenText) {
+    fake::reset();
+    loadShowPalette();
+    const std::vector<std::string> expected = {"loadPalette", "setPaletteEntry 254 16 16 16",
+                                               "setPaletteEntry 255 63 63 63"};
+    EXPECT_EQ(fake::platform.calls, expected);
+    const auto& level = colourRegisters.level;
+    EXPECT_EQ(std::vector<int>(level.begin() + 3 * 254, level.end()), (std::vector<int>{16, 16, 16, 63, 63, 63}));
+    EXPECT_TRUE(std::equal(level.begin(), level.begin() + 3 * 254, basePalette.begin()));
+}
+
+TEST(ColourRegisters, SixBitLevelsBecomeEightBitsByBitReplication) {
+    EXPECT_EQ(expandLevel(0), 0);
+    EXPECT_EQ(expandLevel(1), 4);
+    EXPECT_EQ(expandLevel(16), 65);
+    EXPECT_EQ(expandLevel(60), 243);
+    EXPECT_EQ(expandLevel(63), 255);
+    for (int v = 1; v < 64; ++v) EXPECT_GT(expandLevel(v), expandLevel(v - 1));
+}
+
+TEST(ColourRegisters, LookupGivesEachOrderItsBytes) {
+    fake::reset();
+    loadShowPalette();
+    std::array<uint32_t, 256> argb{}, rgba{};
+    buildColourLookup(argb, PixelOrder::ARGB8888);
+    buildColourLookup(rgba, PixelOrder::RGBA_BYTES);
+    EXPECT_EQ(argb[15], 0xFFF30000u);   // red 60
+    EXPECT_EQ(argb[240], 0xFF003CF3u);  // green 15, blue 60
+    EXPECT_EQ(argb[254], 0xFF414141u);
+    EXPECT_EQ(argb[255], 0xFFFFFFFFu);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&rgba[240]);
+    EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2], bytes[3]}), (std::vector<int>{0, 60, 243, 255}));
+    const uint8_t indices[3] = {0, 255, 15};
+    uint32_t pixels[3];
+    indexedToPixels(indices, 3, argb, pixels);
+    EXPECT_EQ(pixels[0], 0xFF000000u);
+    EXPECT_EQ(pixels[1], 0xFFFFFFFFu);
+    EXPECT_EQ(pixels[2], 0xFFF30000u);
+}
+
+}  // namespace
