@@ -1,2 +1,131 @@
+// show_bench.cpp -- what sets the show's speed: the shader, the text, the whole frame and
+// its conversion for the window, each beside the plain yardstick it replaces, and the
+// start-up. Every routine is run over all 120 light positions of a revolution.
 #include <benchmark/benchmark.h>
+
+#include "driver/driver.h"
+#include "fake_platform.h"
+#include "platform/common/colour_registers.h"
+#include "reference/reference_show.h"
+#include "render/shade.h"
+#include "tables/height_map.h"
+#include "tables/light_paths.h"
+#include "tables/light_table.h"
+#include "tables/palette.h"
+#include "text/glyphs.h"
+#include "text/pages.h"
+
+namespace {
+
+constexpr int POSITIONS = 120;
+
+void tablesOnce() {
+    static const bool built = [] {
+        fake::reset();
+        fake::platform.logCalls = false;
+        startShow();
+        return true;
+    }();
+    (void)built;
+}
+
+using ShadeFn = void (*)(Surface&, const Surface&, const LightTable&, LightPoint, LightPoint);
+
+void shadeRevolution(benchmark::State& state, ShadeFn shade) {
+    tablesOnce();
+    for (auto _ : state) {
+        for (int k = 0; k < POSITIONS; ++k)
+            shade(backBuffer, heightMap, lightTable, lightPath1[3 * k], lightPath2[3 * k]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POSITIONS);  // items = frames
+}
+
+void BM_ShadeFrame_Yardstick(benchmark::State& s) { shadeRevolution(s, reference::shadeFrame); }
+void BM_ShadeFrame_Portable(benchmark::State& s) { shadeRevolution(s, shadeFramePortable); }
+void BM_ShadeFrame_Avx2(benchmark::State& s) {
+    if (!shaderHasAvx2()) return s.SkipWithError("no AVX2 on this processor");
+    shadeRevolution(s, shadeFrameAvx2);
+}
+void BM_ShadeFrame_Shipped(benchmark::State& s) { shadeRevolution(s, shadeFrame); }
+
+template <void (*Draw)(Surface&, const GlyphTable&, TextPage)>
+void drawPages(benchmark::State& state, bool secondPage) {
+    tablesOnce();
+    const TextPage page = secondPage ? pageB : pageA;
+    for (auto _ : state) {
+        Draw(backBuffer, glyphTable, page);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_DrawPage_Yardstick(benchmark::State& s) { drawPages<reference::drawPage>(s, s.range(0)); }
+void BM_DrawPage_Shipped(benchmark::State& s) { drawPages<drawPage>(s, s.range(0)); }
+
+// The whole frame as the driver runs it: shade, page, present (the recording platform's
+// showScreen does nothing but count).
+void BM_WholeFrame_Shipped(benchmark::State& state) {
+    tablesOnce();
+    for (auto _ : state) {
+        for (int k = 0; k < POSITIONS; ++k) {
+            renderFrame();
+            keyEndsShow();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POSITIONS);
+}
+
+void BM_WholeFrame_Yardstick(benchmark::State& state) {
+    tablesOnce();
+    for (auto _ : state) {
+        for (int k = 0; k < POSITIONS; ++k) {
+            ++show.frameCounter;
+            reference::shadeFrame(backBuffer, heightMap, lightTable, lightPath1[show.pathIndex],
+                                  lightPath2[show.pathIndex]);
+            reference::drawPage(backBuffer, glyphTable, (show.frameCounter & PAGE_B_BIT) ? pageB : pageA);
+            presentFrame();
+            keyEndsShow();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POSITIONS);
+}
+
+// The window's conversion of a presented frame to 32-bit pixels.
+void BM_ScreenToPixels(benchmark::State& state) {
+    tablesOnce();
+    std::array<uint32_t, 256> lookup;
+    buildColourLookup(lookup, PixelOrder::ARGB8888);
+    static std::array<uint32_t, SURFACE_SIZE> pixels;
+    for (auto _ : state) {
+        indexedToPixels(screen.data(), SURFACE_SIZE, lookup, pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Everything built before the first frame.
+void BM_StartUp(benchmark::State& state) {
+    fake::reset();
+    fake::platform.logCalls = false;
+    for (auto _ : state) {
+        startShow();
+        benchmark::ClobberMemory();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ShadeFrame_Yardstick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadeFrame_Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadeFrame_Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadeFrame_Shipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPage_Yardstick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPage_Shipped)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFrame_Yardstick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrame_Shipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenToPixels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

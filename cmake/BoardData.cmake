@@ -104,11 +104,10 @@ function(_bbstro_literal out value)
     set(${out} "\"${value}\"" PARENT_SCOPE)
 endfunction()
 
-set(_bbstro_board_lines "")
+set(_bbstro_board_fields "")
 foreach(_setting BBSTRO_MAIL BBSTRO_NODE BBSTRO_DIAL_1 BBSTRO_DIAL_2)
     _bbstro_literal(_lit "${${_setting}}")
-    string(REPLACE "BBSTRO_" "BOARD_" _cname ${_setting})
-    string(APPEND _bbstro_board_lines "inline constexpr char ${_cname}[] = ${_lit};\n")
+    string(APPEND _bbstro_board_fields "    ${_lit},\n")
 endforeach()
 foreach(_setting BBSTRO_WORLD_HQ BBSTRO_POLISH_HQ_1 BBSTRO_POLISH_HQ_2 BBSTRO_POLISH_HQ_3 BBSTRO_DISTRO_1
         BBSTRO_DISTRO_2 BBSTRO_DISTRO_3 BBSTRO_DISTRO_4 BBSTRO_MORE_1 BBSTRO_MORE_2)
@@ -118,12 +117,15 @@ foreach(_setting BBSTRO_WORLD_HQ BBSTRO_POLISH_HQ_1 BBSTRO_POLISH_HQ_2 BBSTRO_PO
         list(APPEND _items "${_lit}")
     endforeach()
     list(JOIN _items ", " _joined)
-    string(REPLACE "BBSTRO_" "BOARD_" _cname ${_setting})
-    string(APPEND _bbstro_board_lines "inline constexpr const char* ${_cname}[] = {${_joined}};\n")
+    string(APPEND _bbstro_board_fields "    {${_joined}},\n")
 endforeach()
 
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/board_data.h" CONTENT
 "// board_data.h -- the board's data, written by the build from board.cmake; edit that file.
 #pragma once
 
-@_bbstro_board_lines@" @ONLY)
+#include \"text/board.h\"
+
+inline constexpr BoardData BOARD_DATA = {
+@_bbstro_board_fields@};
+" @ONLY)

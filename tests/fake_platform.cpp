@@ -10,6 +10,10 @@ namespace fake {
 
 Platform platform;
 
+void log(std::string call) {
+    if (platform.logCalls) platform.calls.push_back(std::move(call));
+}
+
 void reset() {
     platform = Platform{};
     screen.fill(0xAA);  // not black: setVideoMode must clear it
@@ -28,24 +32,24 @@ int runToExit() {
 Surface screen;
 
 void setVideoMode(uint8_t mode) {
-    fake::platform.calls.push_back("setVideoMode " + std::to_string(mode));
+    fake::log("setVideoMode " + std::to_string(mode));
     if (mode == MODE_GRAPHICS_320X200) screen.fill(0);
 }
 
 void loadPalette(const uint8_t* levels768) {
-    fake::platform.calls.push_back("loadPalette");
+    fake::log("loadPalette");
     storePalette(levels768);
 }
 
 void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    fake::platform.calls.push_back("setPaletteEntry " + std::to_string(index) + " " + std::to_string(red) + " " +
+    fake::log("setPaletteEntry " + std::to_string(index) + " " + std::to_string(red) + " " +
                                    std::to_string(green) + " " + std::to_string(blue));
     storePaletteEntry(index, red, green, blue);
 }
 
 void showScreen() {
     ++fake::platform.framesShown;
-    fake::platform.calls.push_back("showScreen");
+    fake::log("showScreen");
     if (fake::platform.framesShown == fake::platform.keyArrivesAfterFrame) ++fake::platform.keysWaiting;
     if (fake::platform.onShow) fake::platform.onShow();
 }
@@ -53,16 +57,16 @@ void showScreen() {
 bool keyWaiting() { return fake::platform.keysWaiting > 0; }
 
 void readKey() {
-    fake::platform.calls.push_back("readKey");
+    fake::log("readKey");
     if (fake::platform.keysWaiting > 0) --fake::platform.keysWaiting;
 }
 
 void printDollarString(const char* text) {
-    fake::platform.calls.push_back("printDollarString");
+    fake::log("printDollarString");
     fake::platform.output.assign(text, std::strcspn(text, "$"));
 }
 
 void exitProgram(int status) {
-    fake::platform.calls.push_back("exitProgram " + std::to_string(status));
+    fake::log("exitProgram " + std::to_string(status));
     throw fake::Exit{status};
 }

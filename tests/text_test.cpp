@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 
 #include "fake_platform.h"
 #include "reference/reference_show.h"
 #include "text/glyphs.h"
+#include "text/page_block.h"
 #include "text/pages.h"
 
 namespace {
@@ -254,6 +256,54 @@ TEST(Pages, BlankLinesDrawNothingAndLine15StaysInside) {
     drawTextLine(a, glyphs(), pageB[11], 255, 254);
     drawTextLine(b, glyphs(), cut.data(), 255, 254);
     EXPECT_EQ(a, b);
+}
+
+}  // namespace
+
+namespace {
+
+// Other board data through the same builder: short names are padded at the field's end
+// so every record keeps its designed length; a name one character too long does not fit.
+TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
+    BoardData board = {"a@b.invalid", "1:2/3", "+1", "+2",
+                       {"A", "B"}, {"C", "D", "E", "F"}, {"G", "H", "I", "J"}, {"K", "L", "M"},
+                       {"N", "O", "P", "Q"}, {"R", "S", "T", "U"}, {"V", "W", "X", "Y", "Z"},
+                       {"a", "b", "c", "d", "e"}, {"f", "g", "h"}, {"i", "j", "k"}};
+    const PageBlock block = buildPageBlock(board);
+    EXPECT_TRUE(block.fits);
+    const int lengthsB[] = {38, 41, 36, 32, 34, 34, 32, 33, 47, 37, 43, 64, 38, 38, 42};
+    for (int i = 0; i < 15; ++i) {
+        const char* line = reinterpret_cast<const char*>(block.bytes.data() + block.start[16 + i] + 2);
+        EXPECT_EQ(static_cast<int>(std::strlen(line)), lengthsB[i]) << "pageB line " << i + 1;
+    }
+    const char* line5 = reinterpret_cast<const char*>(block.bytes.data() + block.start[16 + 4] + 2);
+    EXPECT_EQ(std::string(line5), "    C.D.E.F" + std::string(29 - 7, ' ') + " ");
+    const char* line3 = reinterpret_cast<const char*>(block.bytes.data() + block.start[16 + 2] + 2);
+    EXPECT_EQ(std::string(line3), std::string(12, ' ') + "\xF9 A \xF9 B \xF9" + std::string(15 - 9 + 9, ' '));
+
+    board.polishHq3[2] = "MMMMMMMMMMMMMMMMMMMMMMMMMM";  // 3 names of 1+1+26 and 2 dots: 30 > 25
+    EXPECT_FALSE(buildPageBlock(board).fits);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines of random glyphs at random places, edges of the picture included, drawn over a
+// patterned picture exactly as the one-byte-per-pixel yardstick draws them.
+TEST(DrawTextLine, MatchesTheYardstickAnywhere) {
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 60), halfX(0, 170), row(0, 210);
+    for (int n = 0; n < 3000; ++n) {
+        std::vector<uint8_t> chars(length(random));
+        for (auto& c : chars) c = static_cast<uint8_t>(byte(random) % 4 == 0 ? ' ' : std::max(1, byte(random)));
+        const auto line = record(halfX(random), std::min(255, row(random)), chars);
+        Surface fast = patterned(), slow = patterned();
+        const uint8_t text = static_cast<uint8_t>(byte(random)), shadow = static_cast<uint8_t>(byte(random));
+        drawTextLine(fast, glyphs(), line.data(), text, shadow);
+        reference::drawTextLine(slow, glyphs(), line.data(), text, shadow);
+        ASSERT_EQ(fast, slow) << "line " << n << " at x " << 2 * line[0] << " y " << int(line[1]);
+    }
 }
 
 }  // namespace

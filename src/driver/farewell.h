@@ -12,8 +12,8 @@ namespace farewell_detail {
 // the text for printDollarString and is not printed. The dial-up numbers are the ones
 // pageA shows.
 inline constexpr std::string_view PIECES[] = {
-    ".VeLMoRiNDe BBS [1] ", BOARD_DIAL_1, ". \n\r",
-    ".VeLMoRiNDe BBS [2] ", BOARD_DIAL_2, ". \n\r",
+    ".VeLMoRiNDe BBS [1] ", BOARD_DATA.dial1, ". \n\r",
+    ".VeLMoRiNDe BBS [2] ", BOARD_DATA.dial2, ". \n\r",
     ".CoDeD By QiRoB/TAVRE^Hesk. \n\r",
     ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE....CALL NOW! \n\r",
     "$",

@@ -1,1 +1,101 @@
-int main(){}
+// frame_finder.cpp -- tells which frame of the show a screenshot holds.
+//
+//   bbstro-frame-finder SHOT.ppm   prints the frame number n (1..1920) whose 320x200
+//                                  picture the screenshot shows exactly, scaled to 4:3
+//                                  and centred as the window draws it; exit 0. Otherwise
+//                                  prints the closest frame and how many pixels differ;
+//                                  exit 1.
+//   bbstro-frame-finder --farewell prints the farewell bytes the show ends with.
+//
+// The frames are computed in-process with the plain yardstick routines, and their
+// colours from the palette's 6-bit levels by bit replication, as the window shows them.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "driver/farewell.h"
+#include "reference/reference_show.h"
+#include "tables/height_map.h"
+#include "tables/light_paths.h"
+#include "tables/light_table.h"
+#include "tables/palette.h"
+#include "text/glyphs.h"
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+bool readPpm(const char* path, Image& img) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> img.width >> img.height >> maxValue;
+    if (!in || magic != "P6" || maxValue != 255) return false;
+    in.get();
+    img.rgb.resize(static_cast<size_t>(img.width) * img.height * 3);
+    in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
+    return static_cast<bool>(in);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--farewell") {
+        const char* text = farewellMessage.data();
+        std::fwrite(text, 1, std::strcspn(text, "$"), stdout);
+        return 0;
+    }
+    Image shot;
+    if (argc != 2 || !readPpm(argv[1], shot)) {
+        std::fprintf(stderr, "usage: bbstro-frame-finder SHOT.ppm (binary PPM, 8 bits) | --farewell\n");
+        return 2;
+    }
+    // The picture as drawn: 320x240 logical units (4:3), scaled to fit and centred.
+    const double scale = std::min(shot.width / 320.0, shot.height / 240.0);
+    const int viewW = static_cast<int>(320 * scale), viewH = static_cast<int>(240 * scale);
+    const int ox = (shot.width - viewW) / 2, oy = (shot.height - viewH) / 2;
+    std::vector<uint32_t> seen(SURFACE_SIZE);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const int sx = ox + static_cast<int>((x + 0.5) * viewW / 320);
+            const int sy = oy + static_cast<int>((y + 0.5) * viewH / 200);
+            const uint8_t* p = &shot.rgb[(static_cast<size_t>(sy) * shot.width + sx) * 3];
+            seen[y * 320 + x] = (p[0] << 16) | (p[1] << 8) | p[2];
+        }
+
+    uint32_t colour[256];
+    for (int i = 0; i < 256; ++i) {
+        int r = basePalette[3 * i], g = basePalette[3 * i + 1], b = basePalette[3 * i + 2];
+        if (i == 254) r = g = b = 16;
+        if (i == 255) r = g = b = 63;
+        auto x = [](int v) { return static_cast<uint32_t>((v << 2) | (v >> 4)); };
+        colour[i] = (x(r) << 16) | (x(g) << 8) | x(b);
+    }
+    buildGlyphTable(glyphTable);
+    buildHeightMap(heightMap);
+    buildLightTable(lightTable);
+    buildLightPaths(lightPath1, lightPath2);
+    Surface frame, work;
+    long best = 0;
+    int bestDiff = SURFACE_SIZE + 1;
+    for (long n = 1; n <= 1920; ++n) {  // lights repeat every 120 frames, pages every 128
+        reference::screenOfFrame(frame, work, n);
+        int diff = 0;
+        for (int p = 0; p < SURFACE_SIZE && diff < bestDiff; ++p) diff += colour[frame[p]] != seen[p];
+        if (diff < bestDiff) {
+            bestDiff = diff;
+            best = n;
+        }
+        if (diff == 0) break;
+    }
+    std::printf("%ld %d\n", best, bestDiff);
+    return bestDiff == 0 ? 0 : 1;
+}

@@ -50,13 +50,13 @@ inline void drawTextLine(Surface& target, const GlyphTable& glyphs, const uint8_
     const int x0 = 2 * line[0];
     const int y = line[1];
     for (int k = 0; k < 50 && line[2 + k] != 0; ++k) {
-        drawGlyph(target, glyphs, x0 + 8 * k + 1, y + 1, line[2 + k], shadow);
-        drawGlyph(target, glyphs, x0 + 8 * k, y, line[2 + k], text);
+        reference::drawGlyph(target, glyphs, x0 + 8 * k + 1, y + 1, line[2 + k], shadow);
+        reference::drawGlyph(target, glyphs, x0 + 8 * k, y, line[2 + k], text);
     }
 }
 
 inline void drawPage(Surface& target, const GlyphTable& glyphs, TextPage page) {
-    for (const TextLine* line : page) drawTextLine(target, glyphs, line, 255, 254);
+    for (const TextLine* line : page) reference::drawTextLine(target, glyphs, line, 255, 254);
 }
 
 // The screen as it stands after frame n (counted from 1) of the show, from the driver's
@@ -64,8 +64,8 @@ inline void drawPage(Surface& target, const GlyphTable& glyphs, TextPage page) {
 // back buffer rows 2..199 shown on screen rows 1..198.
 inline void screenOfFrame(Surface& screenOut, Surface& work, long n) {
     const int pathIndex = static_cast<int>((3 * (n - 1)) % 360);
-    shadeFrame(work, heightMap, lightTable, lightPath1[pathIndex], lightPath2[pathIndex]);
-    drawPage(work, glyphTable, (n / 64) % 2 ? pageB : pageA);
+    reference::shadeFrame(work, heightMap, lightTable, lightPath1[pathIndex], lightPath2[pathIndex]);
+    reference::drawPage(work, glyphTable, (n / 64) % 2 ? pageB : pageA);
     for (int p = 0; p < 320; ++p) screenOut[p] = screenOut[199 * 320 + p] = 0;
     for (int p = 320; p < 199 * 320; ++p) screenOut[p] = work[p + 320];
 }

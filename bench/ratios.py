@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""ratios.py -- runs bbstro_bench once (repetitions interleaved at random, so that a noisy
+shared machine slows every routine alike) and prints each fast routine's speed against
+its yardstick as a ratio of their fastest repetitions (the time least disturbed by other
+load on the machine).
+
+usage: bench/ratios.py [BUILD_DIR]     (default build/release)
+"""
+import json
+import subprocess
+import sys
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+out = subprocess.run(
+    [build + "/bench/bbstro_bench", "--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
+     "--benchmark_format=json"],
+    capture_output=True, text=True, check=True).stdout
+fastest = {}
+for b in json.loads(out)["benchmarks"]:
+    if b.get("run_type") != "iteration":
+        continue
+    t = b["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[b["time_unit"]]
+    fastest[b["run_name"]] = min(t, fastest.get(b["run_name"], t))
+
+
+def ratio(slow, fast, what):
+    print("%-52s %6.2fx   (%.1f us against %.1f us)" % (what, fastest[slow] / fastest[fast], fastest[fast], fastest[slow]))
+
+
+ratio("BM_ShadeFrame_Yardstick", "BM_ShadeFrame_Shipped", "shadeFrame (shipped) vs yardstick, per revolution")
+ratio("BM_ShadeFrame_Yardstick", "BM_ShadeFrame_Avx2", "shadeFrame AVX2 vs yardstick")
+ratio("BM_ShadeFrame_Yardstick", "BM_ShadeFrame_Portable", "shadeFrame portable vs yardstick")
+ratio("BM_DrawPage_Yardstick/0", "BM_DrawPage_Shipped/0", "drawPage pageA vs yardstick")
+ratio("BM_DrawPage_Yardstick/1", "BM_DrawPage_Shipped/1", "drawPage pageB vs yardstick")
+ratio("BM_WholeFrame_Yardstick", "BM_WholeFrame_Shipped", "whole frame (shade+page+present) vs yardstick path")
+frame = fastest["BM_WholeFrame_Shipped"] / 120
+print("%-52s %6.2f    of a whole frame (%.1f us)" % ("frame to 32-bit pixels (one lookup a pixel)",
+                                                   fastest["BM_ScreenToPixels"] / frame, fastest["BM_ScreenToPixels"]))
+print("%-52s %6.0f us" % ("start-up, all tables", fastest["BM_StartUp"]))

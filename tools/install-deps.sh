@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# install-deps.sh -- installs the Debian packages a make target needs, when any is missing.
+# Usage: tools/install-deps.sh build|test|web
+set -euo pipefail
+
+build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev
+       libgtest-dev libgmock-dev libbenchmark-dev)
+e2e=(xvfb xauth xdotool x11-apps imagemagick openbox python3)
+web=(emscripten nodejs npm python3 chromium)
+
+case "${1:-build}" in
+    build) wanted=("${build[@]}") ;;
+    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}") ;;
+    web) wanted=("${build[@]}" "${web[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$1' (build, test or web)" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
