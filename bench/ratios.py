@@ -37,3 +37,8 @@ frame = fastest["BM_WholeFrame_Shipped"] / 120
 print("%-52s %6.2f    of a whole frame (%.1f us)" % ("frame to 32-bit pixels (one lookup a pixel)",
                                                    fastest["BM_ScreenToPixels"] / frame, fastest["BM_ScreenToPixels"]))
 print("%-52s %6.0f us" % ("start-up, all tables", fastest["BM_StartUp"]))
+for name, what in (("BM_Export_Raw", "raw"), ("BM_Export_Gif", "gif"), ("BM_Export_Png", "png")):
+    print("%-52s %6.0f frames/s" % ("export " + what + " (show + writer)", 1e6 / fastest[name]))
+gif = [b for b in json.loads(out)["benchmarks"] if b["run_name"] == "BM_Export_Gif" and "bytes_per_frame" in b]
+if gif:
+    print("%-52s %6.1f KB" % ("GIF size per frame", gif[0]["bytes_per_frame"] / 1000))

@@ -14,6 +14,10 @@
 #include "tables/palette.h"
 #include "text/glyphs.h"
 #include "text/pages.h"
+#include "writers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,8 +119,42 @@ void BM_StartUp(benchmark::State& state) {
     }
 }
 
+// Export: each frame made by the show and written by bbstro-record's writers (to a file
+// under /tmp), as frames per second; the GIF's bytes per frame beside it.
+void exportFrames(benchmark::State& state, Format format, const char* name) {
+    tablesOnce();
+    const std::string path = std::string("/tmp/bbstro-bench-") + std::to_string(getpid()) + name;
+    OutputRequest request;
+    request.format = format;
+    request.path = path;
+    request.directory = format == Format::PNG;
+    std::string error;
+    auto sink = openSink(request, error);
+    if (!sink) return state.SkipWithError(error.c_str());
+    long n = 0;
+    for (auto _ : state) {
+        renderFrame();
+        keyEndsShow();
+        if (!sink->frame(++n, screen, colourRegisters)) return state.SkipWithError(sink->error().c_str());
+    }
+    sink->finish();
+    state.SetItemsProcessed(n);
+    if (format == Format::GIF) {
+        struct stat st;
+        stat(path.c_str(), &st);
+        state.counters["bytes_per_frame"] = static_cast<double>(st.st_size) / n;
+    }
+    std::system(("rm -rf '" + path + "'").c_str());
+}
+void BM_Export_Raw(benchmark::State& s) { exportFrames(s, Format::RAW, ".raw"); }
+void BM_Export_Gif(benchmark::State& s) { exportFrames(s, Format::GIF, ".gif"); }
+void BM_Export_Png(benchmark::State& s) { exportFrames(s, Format::PNG, "-frames"); }
+
 }  // namespace
 
+BENCHMARK(BM_Export_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Export_Gif)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Export_Png)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeFrame_Yardstick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShadeFrame_Portable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShadeFrame_Avx2)->Unit(benchmark::kMillisecond);

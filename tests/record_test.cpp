@@ -1,0 +1,351 @@
+// record_test.cpp -- bbstro-record run as a program: what it writes, decoded with giflib
+// and libpng, against the frames the show computes in-process; its errors; and that a
+// failed run loses nothing.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "driver/driver.h"
+#include "fake_platform.h"
+#include "reference/reference_show.h"
+#include "tables/palette.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs bbstro-record with the arguments in `dir`; stdout to `stdoutPath` when given.
+ToolRun record(const std::vector<std::string>& args, const std::string& dir, const std::string& stdoutPath = "",
+           long fileSizeLimit = 0) {
+    const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(99);
+        const int out = open((stdoutPath.empty() ? outFile : stdoutPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (fileSizeLimit) {
+            rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        umask(022);
+        std::vector<char*> argv = {const_cast<char*>(BBSTRO_RECORD)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(BBSTRO_RECORD, argv.data());
+        _exit(98);
+    }
+    ToolRun r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (stdoutPath.empty()) r.out = slurp(outFile);
+    r.err = slurp(errFile);
+    unlink(outFile.c_str());
+    unlink(errFile.c_str());
+    return r;
+}
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char name[] = "/tmp/bbstro-record-test-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        DIR* d = opendir(path.c_str());
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+                names.push_back(e->d_name);
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// The show's frames, computed here with the plain routines.
+const Surface& expectedFrame(long n) {
+    static std::map<long, Surface> frames;
+    static bool built = [] {
+        fake::reset();
+        fake::platform.logCalls = false;
+        startShow();
+        return true;
+    }();
+    (void)built;
+    auto it = frames.find(n);
+    if (it == frames.end()) {
+        Surface s, work;
+        reference::screenOfFrame(s, work, n);
+        it = frames.emplace(n, s).first;
+    }
+    return it->second;
+}
+
+// The show's palette as 8-bit channels: base table, then the two text colours.
+std::array<uint8_t, 768> expectedPalette() {
+    std::array<uint8_t, 768> p;
+    for (int i = 0; i < 768; ++i) {
+        int v = basePalette[i];
+        if (i >= 3 * 254) v = i < 3 * 255 ? 16 : 63;
+        p[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
+    }
+    return p;
+}
+
+// Every sx x sy block of `pixels` (w = 320 sx wide) is the source pixel of frame n.
+void expectScaledFrame(const uint8_t* pixels, int sx, int sy, long n) {
+    const Surface& f = expectedFrame(n);
+    const int w = 320 * sx;
+    for (int y = 0; y < 200 * sy; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(pixels[static_cast<size_t>(y) * w + x], f[(y / sy) * 320 + x / sx])
+                << "frame " << n << " at " << x << "," << y;
+}
+
+TEST(Record, GifHoldsTheShowsFramesPaletteLoopAndRhythm) {
+    TempDir dir;
+    const ToolRun r = record({"--frames", "30", "--start", "50", "-o", "show.gif"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"show.gif"});
+    struct stat st;
+    stat((dir.path + "/show.gif").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName((dir.path + "/show.gif").c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 30);
+    EXPECT_EQ(gif->SWidth, 320);
+    EXPECT_EQ(gif->SHeight, 200);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
+    const auto palette = expectedPalette();
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(gif->SColorMap->Colors[i].Red, palette[3 * i]) << i;
+        EXPECT_EQ(gif->SColorMap->Colors[i].Green, palette[3 * i + 1]) << i;
+        EXPECT_EQ(gif->SColorMap->Colors[i].Blue, palette[3 * i + 2]) << i;
+    }
+    int delays = 0;
+    std::vector<int> each;
+    for (int k = 0; k < gif->ImageCount; ++k) {
+        expectScaledFrame(gif->SavedImages[k].RasterBits, 1, 1, 50 + k);
+        GraphicsControlBlock gcb;
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, k, &gcb), GIF_OK);
+        delays += gcb.DelayTime;
+        each.push_back(gcb.DelayTime);
+    }
+    EXPECT_EQ(delays, 100);  // 30 frames at 30 frames a second: one second
+    EXPECT_EQ(std::vector<int>(each.begin(), each.begin() + 6), (std::vector<int>{3, 3, 4, 3, 3, 4}));
+    bool loops = false;
+    for (int e = 0; e + 1 < gif->SavedImages[0].ExtensionBlockCount; ++e) {
+        const ExtensionBlock& b = gif->SavedImages[0].ExtensionBlocks[e];
+        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && !std::memcmp(b.Bytes, "NETSCAPE2.0", 11)) {
+            const ExtensionBlock& sub = gif->SavedImages[0].ExtensionBlocks[e + 1];
+            loops = sub.ByteCount == 3 && sub.Bytes[0] == 1 && sub.Bytes[1] == 0 && sub.Bytes[2] == 0;
+        }
+    }
+    EXPECT_TRUE(loops);
+    DGifCloseFile(gif, &error);
+}
+
+struct Png {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> palette;
+};
+
+struct PngBytes {
+    std::string data;
+    size_t at = 0;
+};
+
+void readBytes(png_structp png, png_bytep out, size_t n) {
+    auto* in = static_cast<PngBytes*>(png_get_io_ptr(png));
+    if (in->at + n > in->data.size()) png_error(png, "short file");
+    std::memcpy(out, in->data.data() + in->at, n);
+    in->at += n;
+}
+
+Png readPng(const std::string& path) {
+    Png p;
+    PngBytes in{slurp(path)};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Png{};
+    }
+    png_set_read_fn(png, &in, readBytes);
+    png_read_info(png, info);
+    EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png_get_bit_depth(png, info), 8);
+    p.width = static_cast<int>(png_get_image_width(png, info));
+    p.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    for (int i = 0; i < count; ++i) p.palette.insert(p.palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
+    p.pixels.resize(static_cast<size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y) png_read_row(png, &p.pixels[static_cast<size_t>(y) * p.width], nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return p;
+}
+
+TEST(Record, PngFramesIntoADirectoryOrOneFile) {
+    TempDir dir;
+    ToolRun r = record({"--frames", "3", "--start", "63", "--format", "png", "-o", "frames"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto palette = expectedPalette();
+    for (long n : {63, 64, 65}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frames/frame-%04ld.png", n);
+        const Png p = readPng(dir.path + name);
+        ASSERT_EQ(p.width, 320) << name;
+        ASSERT_EQ(p.height, 200);
+        EXPECT_EQ(p.palette, std::vector<uint8_t>(palette.begin(), palette.end()));
+        expectScaledFrame(p.pixels.data(), 1, 1, n);
+    }
+    r = record({"--frames", "1", "--start", "7", "--scale", "2", "--aspect", "-o", "still.png"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Png p = readPng(dir.path + "/still.png");
+    ASSERT_EQ(p.width, 3200);  // 2 x 5 wide, 2 x 6 tall: still 4:3
+    ASSERT_EQ(p.height, 2400);
+    expectScaledFrame(p.pixels.data(), 10, 12, 7);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"frames", "still.png"}));
+}
+
+TEST(Record, RawAndRgbStreamsByteForByte) {
+    TempDir dir;
+    // raw to standard output: frames 118..123 (the lights' revolution wraps at 121).
+    ToolRun r = record({"--frames", "6", "--start", "118", "-o", "-"}, dir.path, dir.path + "/stream");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string raw = slurp(dir.path + "/stream");
+    ASSERT_EQ(raw.size(), 6u * 64000);
+    for (int k = 0; k < 6; ++k) expectScaledFrame(reinterpret_cast<const uint8_t*>(raw.data()) + k * 64000, 1, 1, 118 + k);
+
+    // rgb to a file, upscaled 2 x 1 and with the 4:3 aspect.
+    r = record({"--frames", "2", "--scale", "1", "--aspect", "-o", "clip.rgb"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string rgb = slurp(dir.path + "/clip.rgb");
+    ASSERT_EQ(rgb.size(), 2u * 1600 * 1200 * 3);
+    const auto palette = expectedPalette();
+    for (int k = 0; k < 2; ++k) {
+        const Surface& f = expectedFrame(1 + k);
+        for (int y = 0; y < 1200; y += 7)
+            for (int x = 0; x < 1600; x += 3) {
+                const size_t at = (static_cast<size_t>(k) * 1600 * 1200 + static_cast<size_t>(y) * 1600 + x) * 3;
+                const int index = f[(y / 6) * 320 + x / 5];
+                ASSERT_EQ(static_cast<uint8_t>(rgb[at]), palette[3 * index]);
+                ASSERT_EQ(static_cast<uint8_t>(rgb[at + 1]), palette[3 * index + 1]);
+                ASSERT_EQ(static_cast<uint8_t>(rgb[at + 2]), palette[3 * index + 2]);
+            }
+    }
+    r = record({"--frames", "1", "--scale", "3", "--format", "raw", "-o", "three.bin"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string three = slurp(dir.path + "/three.bin");
+    ASSERT_EQ(three.size(), 960u * 600);
+    expectScaledFrame(reinterpret_cast<const uint8_t*>(three.data()), 3, 3, 1);
+}
+
+TEST(Record, BadCommandLinesNameTheOptionAndExit2) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"-o", "x.gif", "--frames", "0"}, "--frames"},
+        {{"-o", "x.gif", "--frames", "-3"}, "--frames"},
+        {{"-o", "x.gif", "--frames", "many"}, "--frames"},
+        {{"-o", "x.gif", "--frames", "100001"}, "--frames"},
+        {{"-o", "x.gif", "--frames"}, "--frames"},
+        {{"-o", "x.gif", "--start", "0"}, "--start"},
+        {{"-o", "x.gif", "--start", "99999", "--frames", "5"}, "--start"},
+        {{"-o", "x.gif", "--scale", "0"}, "--scale"},
+        {{"-o", "x.gif", "--scale", "26"}, "--scale"},
+        {{"-o", "x.gif", "--scale", "6", "--aspect"}, "--scale"},
+        {{"-o", "x.gif", "--format", "bmp"}, "--format"},
+        {{"-o", "x.gif", "--colour"}, "--colour"},
+        {{"--frames", "3"}, "--output"},
+        {{"-o", "x.png", "--frames", "2"}, "--output"},
+        {{"-o", "x.mp4"}, "--output"},
+        {{"-o", "-", "--format", "gif"}, "--format"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const ToolRun r = record(c.args, dir.path);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: bbstro-record"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(dir.files().empty());
+    const ToolRun help = record({"--help"}, dir.path);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--frames"), std::string::npos);
+}
+
+TEST(Record, AFailedRunLosesNothing) {
+    TempDir dir;
+    {
+        std::ofstream old(dir.path + "/show.gif");
+        old << "the old show";
+    }
+    // The file system fills up half way (a file size limit of 200 KB, ~8 frames).
+    ToolRun r = record({"--frames", "60", "-o", "show.gif"}, dir.path, "", 200000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("show.gif"), std::string::npos) << r.err;
+    EXPECT_TRUE(slurp(dir.path + "/show.gif") == "the old show");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"show.gif"});  // no temporary left
+
+    // Directories of frames: an old frame stays as it was. The limit is per file: the
+    // first frame (16 KB) fits, a later one does not.
+    mkdir((dir.path + "/frames").c_str(), 0755);
+    {
+        std::ofstream old(dir.path + "/frames/frame-0001.png");
+        old << "old frame";
+    }
+    r = record({"--frames", "60", "--format", "png", "-o", "frames"}, dir.path, "", 20000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(slurp(dir.path + "/frames/frame-0001.png") == "old frame");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"frames", "show.gif"}));
+
+    // A full standard output, and a directory that is not there.
+    r = record({"--frames", "3", "-o", "-"}, dir.path, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+    r = record({"-o", "missing/show.gif"}, dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+}
+
+}  // namespace
