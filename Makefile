@@ -12,8 +12,9 @@ build:
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-test:
+test: web
 	tools/install-deps.sh test
+	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
@@ -22,7 +23,14 @@ test:
 	ctest --preset sanitize -j $(JOBS)
 
 bench: build
-	./build/release/bench/bbstro_bench
+	python3 bench/ratios.py build/release
+
+# The web page: the show compiled to WebAssembly with Debian's emscripten, into build/web/.
+web:
+	tools/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release \
+		-DBBSTRO_WEB_OUTPUT=$(CURDIR)/build/web
+	NODE_PATH=/usr/share/nodejs cmake --build build/web-build -j $(JOBS)
 
 clean:
 	rm -rf build

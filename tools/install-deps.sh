@@ -17,6 +17,8 @@ esac
 
 missing=()
 for p in "${wanted[@]}"; do
+    # Node.js from elsewhere than Debian may bring its own npm: the command is what counts.
+    if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

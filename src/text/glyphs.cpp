@@ -97,13 +97,16 @@ void drawTextLine(Surface& target, const GlyphTable& glyphs, const TextLine* lin
                 const TwoRows textMask = byteMask(ink[s]);
                 carry[s] = above[s] >> 56;
                 next |= carry[s];
-                TwoRows row;
-                std::memcpy(&row[0], dst, 8);
-                std::memcpy(&row[1], dst + SCREEN_WIDTH, 8);
+                uint64_t upper, lower;
+                std::memcpy(&upper, dst, 8);
+                std::memcpy(&lower, dst + SCREEN_WIDTH, 8);
+                TwoRows row{upper, lower};
                 row = (row & ~shadowMask) | (shadowFill & shadowMask);
                 row = (row & ~textMask) | (textFill & textMask);
-                std::memcpy(dst, &row[0], 8);
-                std::memcpy(dst + SCREEN_WIDTH, &row[1], 8);
+                upper = row[0];
+                lower = row[1];
+                std::memcpy(dst, &upper, 8);
+                std::memcpy(dst + SCREEN_WIDTH, &lower, 8);
             }
         } else {  // at the picture's edge: pixel by pixel, skipping what lies outside
             for (int j = 0; j < 2 * STEPS; ++j) {

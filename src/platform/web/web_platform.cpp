@@ -1,0 +1,102 @@
+// web_platform.cpp -- the platform for a web page: the show compiled to WebAssembly with
+// no I/O of its own. The page's script owns the loop: it calls bbstro_frame() once per
+// frame slot, draws the RGBA picture the module converted, and reports keys. The one
+// import is the program's end: exitProgram throws in the page's script, which unwinds
+// the module like a process ending, and then shows the farewell.
+#include <cstring>
+
+#include "driver/driver.h"
+#include "platform/common/colour_registers.h"
+#include "platform/platform.h"
+#include "render/shade.h"
+
+#ifndef BBSTRO_FRAME_RATE
+#define BBSTRO_FRAME_RATE 30
+#endif
+
+#define EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+extern "C" __attribute__((import_module("env"), import_name("exitProgram"))) void pageExit(int status);
+
+namespace {
+
+int waitingKeys;
+long framesShown;
+bool graphics;
+std::array<uint32_t, 256> lookup;
+uint32_t lookupVersion = ~0u;
+alignas(16) std::array<uint32_t, SURFACE_SIZE> rgba;  // R, G, B, A bytes, as ImageData holds them
+char console[1024];  // what printDollarString wrote, for the page's text screen
+int consoleLength;
+
+}  // namespace
+
+Surface screen;
+
+void setVideoMode(uint8_t mode) {
+    graphics = mode == MODE_GRAPHICS_320X200;
+    if (graphics) screen.fill(0);
+    consoleLength = 0;
+}
+
+void loadPalette(const uint8_t* levels768) { storePalette(levels768); }
+
+void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    storePaletteEntry(index, red, green, blue);
+}
+
+void showScreen() {
+    if (lookupVersion != colourRegisters.version) {
+        buildColourLookup(lookup, PixelOrder::RGBA_BYTES);
+        lookupVersion = colourRegisters.version;
+    }
+    indexedToPixels(screen.data(), SURFACE_SIZE, lookup, rgba.data());
+    ++framesShown;
+}
+
+bool keyWaiting() { return waitingKeys > 0; }
+
+void readKey() {
+    if (waitingKeys > 0) --waitingKeys;
+}
+
+void printDollarString(const char* text) {
+    const char* end = std::strchr(text, '$');
+    const int n = static_cast<int>(end ? end - text : static_cast<long>(std::strlen(text)));
+    const int room = static_cast<int>(sizeof console) - consoleLength;
+    const int take = n < room ? n : room;
+    std::memcpy(console + consoleLength, text, static_cast<size_t>(take));
+    consoleLength += take;
+}
+
+void exitProgram(int status) {
+    pageExit(status);
+    __builtin_trap();  // not reached: the page's exitProgram does not return
+}
+
+// ---- what the page calls ---------------------------------------------------------------
+
+EXPORT(bbstro_start) void bbstroStart() { startShow(); }
+
+// One frame: shade, page, present, key test. Ends in exitProgram when a key was waiting.
+EXPORT(bbstro_frame) void bbstroFrame() {
+    renderFrame();
+    if (keyEndsShow()) endShow();
+}
+
+EXPORT(bbstro_key) void bbstroKey() { ++waitingKeys; }
+EXPORT(bbstro_frames_shown) long bbstroFramesShown() { return framesShown; }
+EXPORT(bbstro_rgba) const uint32_t* bbstroRgba() { return rgba.data(); }
+EXPORT(bbstro_screen) const uint8_t* bbstroScreen() { return screen.data(); }
+EXPORT(bbstro_palette) const uint8_t* bbstroPalette() { return colourRegisters.level.data(); }
+EXPORT(bbstro_console) const char* bbstroConsole() { return console; }
+EXPORT(bbstro_console_length) int bbstroConsoleLength() { return consoleLength; }
+EXPORT(bbstro_frame_rate) int bbstroFrameRate() { return BBSTRO_FRAME_RATE; }
+
+// For the page's benchmark: `count` frames of the shader alone over the light positions.
+EXPORT(bbstro_bench_shade) void bbstroBenchShade(int count) {
+    for (int i = 0; i < count; ++i) {
+        const int k = 3 * (i % 120);
+        shadeFrame(backBuffer, heightMap, lightTable, lightPath1[k], lightPath2[k]);
+    }
+}

@@ -1,0 +1,173 @@
+// page.test.mjs -- the web page in a real browser: Debian's Chromium, headless, driven by
+// playwright-core. The page is served on 127.0.0.1 from the built site; every frame the
+// canvas shows is compared, colour for colour, with the native program's frame of the
+// same number (bbstro-record); keys, the farewell and the frame rate are checked as a
+// visitor meets them.
+//
+//   node page.test.mjs --site DIR --record BBSTRO_RECORD --finder BBSTRO_FRAME_FINDER
+import { test, after, before } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import { createServer } from "node:net";
+import { parseArgs } from "node:util";
+import { chromium } from "playwright-core";
+
+const { values: args } = parseArgs({ options: { site: { type: "string" }, record: { type: "string" }, finder: { type: "string" } } });
+
+const freePort = () => new Promise((resolve) => {
+  const s = createServer();
+  s.listen(0, "127.0.0.1", () => { const { port } = s.address(); s.close(() => resolve(port)); });
+});
+
+const chromiumPath = () => {
+  if (process.env.BBSTRO_CHROMIUM) return process.env.BBSTRO_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try { return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim(); } catch { /* next */ }
+  }
+  throw new Error("no chromium on PATH (make test installs Debian's chromium); or set BBSTRO_CHROMIUM");
+};
+
+let server, browser, origin;
+
+before(async () => {
+  const port = await freePort();
+  server = spawn("python3", ["-m", "http.server", String(port), "--bind", "127.0.0.1", "--directory", args.site],
+                 { stdio: "ignore" });
+  origin = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 50; i++) {  // until the server answers
+    try { await fetch(origin + "/index.html"); break; } catch { await new Promise((r) => setTimeout(r, 100)); }
+  }
+  browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill();
+});
+
+async function openShow() {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  await page.goto(origin + "/index.html");
+  await page.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
+  return { page, errors };
+}
+
+// The canvas's pixels and the number of the frame they are, read in one go.
+const canvasFrame = (page) => page.evaluate(() => {
+  const canvas = document.getElementById("show");
+  const data = canvas.getContext("2d").getImageData(0, 0, 320, 200).data;
+  return { frame: Number(canvas.dataset.frame), pixels: Array.from(data) };
+});
+
+const nativeFrame = (n) => execFileSync(args.record, ["--start", String(n), "--frames", "1", "--format", "rgb", "-o", "-"],
+                                        { maxBuffer: 1 << 20 });
+
+test("the canvas shows the native program's frames, colour for colour", async () => {
+  const { page, errors } = await openShow();
+  const seen = new Set();
+  for (let k = 0; k < 3; k++) {
+    const { frame, pixels } = await canvasFrame(page);
+    assert.ok(frame >= 1);
+    seen.add(frame);
+    const rgb = nativeFrame(frame);
+    let differing = 0;
+    for (let p = 0; p < 320 * 200; p++) {
+      if (pixels[4 * p] !== rgb[3 * p] || pixels[4 * p + 1] !== rgb[3 * p + 1] || pixels[4 * p + 2] !== rgb[3 * p + 2] ||
+          pixels[4 * p + 3] !== 255) differing++;
+    }
+    assert.equal(differing, 0, `frame ${frame}: ${differing} pixels differ from the native frame`);
+    await page.waitForTimeout(300);
+  }
+  assert.ok(seen.size >= 2, "the show is not moving");
+  // The canvas is shown at 4:3 and sharp.
+  const look = await page.evaluate(() => {
+    const c = document.getElementById("show");
+    const r = c.getBoundingClientRect();
+    return { ratio: r.width / r.height, rendering: getComputedStyle(c).imageRendering };
+  });
+  assert.ok(Math.abs(look.ratio - 4 / 3) < 0.01, `shown at ${look.ratio}, not 4:3`);
+  assert.equal(look.rendering, "pixelated");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("paced to the show's frame rate, not the display's", async () => {
+  const { page } = await openShow();
+  const rate = await page.evaluate(() => document.defaultView.bbstroModule.bbstro_frame_rate());
+  const first = await page.evaluate(() => [performance.now(), Number(document.getElementById("show").dataset.frame)]);
+  await page.waitForTimeout(3000);
+  const last = await page.evaluate(() => [performance.now(), Number(document.getElementById("show").dataset.frame)]);
+  const measured = (last[1] - first[1]) / ((last[0] - first[0]) / 1000);
+  assert.ok(Math.abs(measured - rate) <= 0.15 * rate, `${measured.toFixed(1)} frames a second, not ${rate}`);
+  await page.close();
+});
+
+test("bare modifiers do not end it; a key does, with the farewell on a text screen", async () => {
+  const { page, errors } = await openShow();
+  for (const key of ["Shift", "Control", "Alt", "Meta", "CapsLock"]) await page.keyboard.press(key);
+  const before = await page.evaluate(() => Number(document.getElementById("show").dataset.frame));
+  await page.waitForTimeout(400);
+  const state = await page.evaluate(() => ({
+    frame: Number(document.getElementById("show").dataset.frame),
+    console: getComputedStyle(document.getElementById("console")).display,
+  }));
+  assert.ok(state.frame > before, "the show stopped");
+  assert.equal(state.console, "none");
+
+  await page.keyboard.press("a");
+  await page.waitForFunction(() => document.body.dataset.exitStatus !== undefined);
+  const end = await page.evaluate(() => ({
+    status: document.body.dataset.exitStatus,
+    text: document.getElementById("console").textContent,
+    bytes: JSON.parse(document.getElementById("console").dataset.bytes),
+    canvas: getComputedStyle(document.getElementById("show")).display,
+  }));
+  const farewell = execFileSync(args.finder, ["--farewell"]);
+  assert.equal(end.status, "1");
+  assert.deepEqual(end.bytes, Array.from(farewell));
+  const lines = farewell.toString("latin1").split("\n\r").slice(0, 4);
+  const rows = end.text.split("\n");
+  assert.equal(rows.length, 25);
+  rows.forEach((row) => assert.equal(row.length, 80));
+  lines.forEach((line, i) => assert.equal(rows[i], line.padEnd(80, " ")));
+  assert.ok(rows.slice(4).every((row) => row.trim() === ""));
+  assert.equal(end.canvas, "none");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the page takes the keyboard focus when clicked inside another page", async () => {
+  const page = await browser.newPage();
+  await page.setContent(`<input id="elsewhere" autofocus><iframe id="f" src="${origin}/index.html" width="640" height="480"></iframe>`);
+  const frame = await (await page.$("#f")).contentFrame();
+  await frame.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
+  await page.focus("#elsewhere");
+  await page.click("#f");
+  await page.keyboard.press("x");
+  await frame.waitForFunction(() => document.body.dataset.exitStatus === "1");
+  await page.close();
+});
+
+test("benchmark: the shader's time per frame in WebAssembly", async () => {
+  const { page } = await openShow();
+  const ms = await page.evaluate(() => {
+    const show = document.defaultView.bbstroModule;
+    show.bbstro_bench_shade(120);  // warm up
+    let best = Infinity;
+    for (let k = 0; k < 5; k++) {
+      const t = performance.now();
+      show.bbstro_bench_shade(120);
+      best = Math.min(best, (performance.now() - t) / 120);
+    }
+    return best;
+  });
+  console.log(`# wasm shadeFrame: ${(ms * 1000).toFixed(1)} us per frame (fastest of 5 revolutions)`);
+  assert.ok(ms > 0);
+  await page.close();
+});
