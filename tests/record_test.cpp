@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -133,6 +134,7 @@ TEST(Record, GifHoldsTheShowsFramesPaletteLoopAndRhythm) {
     TempDir dir;
     const ToolRun r = record({"--frames", "30", "--start", "50", "-o", "show.gif"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // stderr is not a terminal: no progress line
     EXPECT_EQ(dir.files(), std::vector<std::string>{"show.gif"});
     struct stat st;
     stat((dir.path + "/show.gif").c_str(), &st);
@@ -312,6 +314,28 @@ TEST(Record, BadCommandLinesNameTheOptionAndExit2) {
     const ToolRun help = record({"--help"}, dir.path);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--frames"), std::string::npos);
+}
+
+// With stderr on a terminal, a progress line: frames done, of how many, frames per second.
+TEST(Record, ProgressLineOnATerminal) {
+    TempDir dir;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        const int out = open((dir.path + "/frames.raw").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        execl(BBSTRO_RECORD, BBSTRO_RECORD, "--frames", "40", "-o", "-", static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("frame 40 of 40"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("frames/s"), std::string::npos) << seen;
 }
 
 TEST(Record, AFailedRunLosesNothing) {
