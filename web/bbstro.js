@@ -29,7 +29,7 @@
                              "CapsLock", "NumLock", "ScrollLock", "Symbol", "SymbolLock", "Dead", "Unidentified"]);
   let ended = false;
   const onKey = (event) => {
-    if (ended || event.repeat && false) return;
+    if (ended) return;
     if (MODIFIERS.has(event.key)) return;
     event.preventDefault();
     show.bbstro_key();

@@ -1,7 +1,7 @@
-// shade_rows.h -- the shader's row routine, written once and compiled for each
-// instruction set the processor may offer (shade.cpp for the baseline, shade_avx2.cpp
-// with AVX2). Each row goes in three passes, so the range test leaves the inner loops:
-//   1. the table index of every pixel a light reaches, for both lights (branch-free
+// shade_rows.h -- the shader's row routine for any processor, and the pieces the AVX2
+// routine shares with it (where a light reaches on a row; short spans). Each row goes in
+// three passes, so the range test leaves the inner loops:
+//   1. the table index of every pixel a light reaches, for each light (branch-free
 //      16-bit arithmetic, which the compiler vectorises; the wrap modulo 65,536 is the
 //      16-bit overflow itself);
 //   2. one table read per pixel and light in range;
