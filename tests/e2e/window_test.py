@@ -37,13 +37,20 @@ def start_xvfb():
                 raise RuntimeError("Xvfb did not start")
             number += chunk
     DISPLAY = ":" + number.decode().strip()
+    # Until a client gets through: the first connection has been seen to fail otherwise.
+    for _ in range(100):
+        if subprocess.run(["xdotool", "getdisplaygeometry"], env=x_env(), capture_output=True).returncode == 0:
+            return
+        time.sleep(0.05)
+    raise RuntimeError("Xvfb on %s accepts no client" % DISPLAY)
 
 
 def x_env(**extra):
     env = {k: v for k, v in os.environ.items() if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}
     env["DISPLAY"] = DISPLAY
-    # Leak checking stays on for the show, not for the X and GL libraries it loads.
-    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    # Leak checking (in the sanitizer build) stays on for the show, not for the system
+    # libraries SDL loads.
+    env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
     env.update(extra)
     return env
 
@@ -170,8 +177,7 @@ class WindowTest(unittest.TestCase):
         self.assert_ended_by_exit_sequence(show)
 
     def test_no_display_is_an_error_not_an_invisible_show(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}
-        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        env = {k: v for k, v in x_env().items() if k not in ("DISPLAY",)}
         for extra, says in (({}, "no usable display"), ({"SDL_VIDEODRIVER": "x11"}, "x11 not available")):
             with self.subTest(env=extra):
                 show = self.start(env={**env, **extra})
