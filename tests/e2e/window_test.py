@@ -160,6 +160,21 @@ class WindowTest(unittest.TestCase):
         xdotool("key", "a")
         self.assert_ended_by_exit_sequence(show)
 
+    def test_paced_to_thirty_frames_a_second(self):
+        show = self.start()
+        show.wait_for_window()
+        t0 = time.monotonic()
+        first = screenshot_frame(self.tmp)
+        t0 = (t0 + time.monotonic()) / 2
+        time.sleep(3)
+        t1 = time.monotonic()
+        last = screenshot_frame(self.tmp)
+        t1 = (t1 + time.monotonic()) / 2
+        rate = ((last - first) % 1920) / (t1 - t0)
+        self.assertLess(abs(rate - 30), 5, "%.1f frames a second" % rate)
+        xdotool("key", "space")
+        self.assert_ended_by_exit_sequence(show)
+
     def test_sigterm_and_sigint_run_the_exit_sequence(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name):
