@@ -299,6 +299,7 @@ TEST(Record, BadCommandLinesNameTheOptionAndExit2) {
         {{"-o", "x.png", "--frames", "2"}, "--output"},
         {{"-o", "x.mp4"}, "--output"},
         {{"-o", "-", "--format", "gif"}, "--format"},
+        {{"-o", "show.gif", "--format", "png"}, "--format"},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
                    " ends after frame " + std::to_string(MAX_FRAMES));
 
     const bool toStdout = output == "-";
+    for (const char* known : {"gif", "png", "raw", "rgb"})
+        if (!format.empty() && format != known && endsWith(output, std::string(".") + known))
+            usageError("--format " + format + " does not fit --output " + output + ", a ." + known + " name");
     if (format.empty()) {
         if (toStdout)
             format = "raw";
