@@ -17,6 +17,7 @@ import time
 import unittest
 
 SHOW = FINDER = None
+FULL_SPEED = True  # an optimised build, which keeps the show's pace
 DISPLAY = None
 SCREEN = (1280, 1024)
 xvfb = None
@@ -171,7 +172,10 @@ class WindowTest(unittest.TestCase):
         last = screenshot_frame(self.tmp)
         t1 = (t1 + time.monotonic()) / 2
         rate = ((last - first) % 1920) / (t1 - t0)
-        self.assertLess(abs(rate - 30), 5, "%.1f frames a second" % rate)
+        if FULL_SPEED:
+            self.assertLess(abs(rate - 30), 5, "%.1f frames a second" % rate)
+        else:  # a debugging or sanitizer build may be slower than the pace, never faster
+            self.assertLess(rate, 35, "%.1f frames a second" % rate)
         xdotool("key", "space")
         self.assert_ended_by_exit_sequence(show)
 
@@ -209,8 +213,10 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--show", required=True)
     parser.add_argument("--frames", required=True)
+    parser.add_argument("--build-type", default="Release")
     args, rest = parser.parse_known_args()
     SHOW, FINDER = args.show, args.frames
+    FULL_SPEED = args.build_type in ("Release", "RelWithDebInfo", "MinSizeRel")
     for tool in ("Xvfb", "xdotool", "import", "openbox"):
         if not shutil.which(tool):
             sys.exit("window_test.py: %s is missing (make test installs it)" % tool)
