@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-SHOW = FINDER = None
+SHOW = WINDOWED = FINDER = None
 FULL_SPEED = True  # an optimised build, which keeps the show's pace
 DISPLAY = None
 SCREEN = (1280, 1024)
@@ -63,8 +63,9 @@ def xdotool(*args, check=True):
 class Show:
     """One run of bbstro on the test display."""
 
-    def __init__(self, env=None):
-        self.proc = subprocess.Popen([SHOW], env=env or x_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def __init__(self, env=None, program=None):
+        self.proc = subprocess.Popen([program or SHOW], env=env or x_env(), stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
         self.window = None
 
     def wait_for_window(self, timeout=10):
@@ -103,12 +104,13 @@ def farewell():
     return subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
 
 
-def screenshot_frame(tmp):
-    """The frame number the display shows, or an assertion with the closest one."""
+def screenshot_frame(tmp, window="root"):
+    """The frame number the display (or one window) shows, or an assertion with the closest one."""
     last = None
     for _ in range(4):  # a screenshot taken while the window is being redrawn is retried
         shot = os.path.join(tmp, "shot.ppm")
-        subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot], check=True, env=x_env())
+        subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot], check=True,
+                       env=x_env())
         r = subprocess.run([FINDER, shot], capture_output=True, text=True)
         if r.returncode == 0:
             return int(r.stdout.split()[0])
@@ -195,6 +197,19 @@ class WindowTest(unittest.TestCase):
         xdotool("windowactivate", "--sync", window, "key", "alt+F4")
         self.assert_ended_by_exit_sequence(show)
 
+    def test_windowed_build_opens_a_resizable_window_with_the_picture_letterboxed(self):
+        show = self.start(program=WINDOWED)
+        window = show.wait_for_window()
+        geometry = xdotool("getwindowgeometry", "--shell", window).stdout
+        self.assertIn("WIDTH=960", geometry)
+        self.assertIn("HEIGHT=720", geometry)
+        screenshot_frame(self.tmp, window)
+        xdotool("windowsize", "--sync", window, "1000", "600")  # wider than 4:3: bars left and right
+        time.sleep(0.3)
+        screenshot_frame(self.tmp, window)
+        xdotool("key", "--window", window, "Return")
+        self.assert_ended_by_exit_sequence(show)
+
     def test_no_display_is_an_error_not_an_invisible_show(self):
         env = {k: v for k, v in x_env().items() if k not in ("DISPLAY",)}
         for extra, says in (({}, "no usable display"), ({"SDL_VIDEODRIVER": "x11"}, "x11 not available")):
@@ -212,10 +227,11 @@ class WindowTest(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--show", required=True)
+    parser.add_argument("--windowed", required=True)
     parser.add_argument("--frames", required=True)
     parser.add_argument("--build-type", default="Release")
     args, rest = parser.parse_known_args()
-    SHOW, FINDER = args.show, args.frames
+    SHOW, WINDOWED, FINDER = args.show, args.windowed, args.frames
     FULL_SPEED = args.build_type in ("Release", "RelWithDebInfo", "MinSizeRel")
     for tool in ("Xvfb", "xdotool", "import", "openbox"):
         if not shutil.which(tool):
