@@ -6,7 +6,7 @@ target_link_libraries(bbstro_wasm PRIVATE bbstro_core bbstro_platform_common)
 target_compile_definitions(bbstro_wasm PRIVATE BBSTRO_FRAME_RATE=${BBSTRO_FRAME_RATE})
 set_target_properties(bbstro_wasm PROPERTIES OUTPUT_NAME bbstro SUFFIX ".wasm"
     RUNTIME_OUTPUT_DIRECTORY "${BBSTRO_WEB_OUTPUT}")
-target_link_options(bbstro_wasm PRIVATE --no-entry -sSTANDALONE_WASM -sERROR_ON_UNDEFINED_SYMBOLS=0
+target_link_options(bbstro_wasm PRIVATE --no-entry -sSTANDALONE_WASM -sERROR_ON_UNDEFINED_SYMBOLS=0 -sWARN_ON_UNDEFINED_SYMBOLS=0
     -sTOTAL_STACK=256KB -sINITIAL_MEMORY=2MB -sALLOW_MEMORY_GROWTH=0)
 
 # The page itself.

@@ -10,6 +10,7 @@
 #include "fake_platform.h"
 #include "reference/reference_show.h"
 #include "text/glyphs.h"
+#include "render/shade.h"
 #include "text/page_block.h"
 #include "text/pages.h"
 
@@ -292,17 +293,24 @@ namespace {
 // Lines of random glyphs at random places, edges of the picture included, drawn over a
 // patterned picture exactly as the one-byte-per-pixel yardstick draws them.
 TEST(DrawTextLine, MatchesTheYardstickAnywhere) {
+    using Draw = void (*)(Surface&, const GlyphTable&, const TextLine*, uint8_t, uint8_t);
+    std::vector<std::pair<const char*, Draw>> routines = {{"drawTextLine", drawTextLine},
+                                                          {"portable", drawTextLinePortable}};
+    if (shaderHasAvx2()) routines.emplace_back("avx2", drawTextLineAvx2);
     std::mt19937 random(4242);
     std::uniform_int_distribution<int> byte(0, 255), length(0, 60), halfX(0, 170), row(0, 210);
     for (int n = 0; n < 3000; ++n) {
         std::vector<uint8_t> chars(length(random));
         for (auto& c : chars) c = static_cast<uint8_t>(byte(random) % 4 == 0 ? ' ' : std::max(1, byte(random)));
         const auto line = record(halfX(random), std::min(255, row(random)), chars);
-        Surface fast = patterned(), slow = patterned();
+        Surface slow = patterned();
         const uint8_t text = static_cast<uint8_t>(byte(random)), shadow = static_cast<uint8_t>(byte(random));
-        drawTextLine(fast, glyphs(), line.data(), text, shadow);
         reference::drawTextLine(slow, glyphs(), line.data(), text, shadow);
-        ASSERT_EQ(fast, slow) << "line " << n << " at x " << 2 * line[0] << " y " << int(line[1]);
+        for (const auto& [name, draw] : routines) {
+            Surface fast = patterned();
+            draw(fast, glyphs(), line.data(), text, shadow);
+            ASSERT_EQ(fast, slow) << name << ", line " << n << " at x " << 2 * line[0] << " y " << int(line[1]);
+        }
     }
 }
 

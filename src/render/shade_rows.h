@@ -6,6 +6,8 @@
 //      16-bit overflow itself);
 //   2. one table read per pixel and light in range;
 //   3. the levels packed into colour indices and capped at 253.
+// The routines are static: shade.cpp and shade_avx2.cpp each compile their own copy
+// for their instruction set, and the linker must not fold the two into one.
 #pragma once
 
 #include <algorithm>
@@ -23,17 +25,17 @@ struct ColumnSpan {
     int last;  // first > last: none
 };
 
-inline ColumnSpan litColumns(int row, LightPoint light) {
+static inline ColumnSpan litColumns(int row, LightPoint light) {
     const int ry = (row - 1) - light.y;
     if (ry < -LIGHT_RANGE || ry > LIGHT_RANGE) return {1, 0};
     return {std::max(SHADE_FIRST_COLUMN, light.x - LIGHT_RANGE), std::min(SHADE_LAST_COLUMN, light.x + LIGHT_RANGE)};
 }
 
-inline int16_t absolute(int16_t v) { return v < 0 ? static_cast<int16_t>(-v) : v; }
+static inline int16_t absolute(int16_t v) { return v < 0 ? static_cast<int16_t>(-v) : v; }
 
 // (128 - |ny - ry|)*256 + (128 - |nx - rx|) modulo 65,536, for the span's columns.
-inline void tableIndices(uint16_t* __restrict index, const uint8_t* __restrict h, ColumnSpan span, int16_t rxFirst,
-                         int16_t ry) {
+static inline void tableIndices(uint16_t* __restrict index, const uint8_t* __restrict h, ColumnSpan span,
+                                int16_t rxFirst, int16_t ry) {
     const int count = span.last - span.first + 1;
     const uint8_t* __restrict left = h + span.first - 1;
     const uint8_t* __restrict right = h + span.first + 1;
@@ -49,8 +51,8 @@ inline void tableIndices(uint16_t* __restrict index, const uint8_t* __restrict h
     }
 }
 
-inline void readTable(uint8_t* __restrict brightness, const uint16_t* __restrict index, ColumnSpan span,
-                      const LightTable& table) {
+static inline void readTable(uint8_t* __restrict brightness, const uint16_t* __restrict index, ColumnSpan span,
+                             const LightTable& table) {
     const uint8_t* __restrict entry = table.entry.data();
     int c = span.first;
     // Eight reads a step, gathered into one 8-byte store; indices fetched four at a time.
@@ -67,8 +69,8 @@ inline void readTable(uint8_t* __restrict brightness, const uint16_t* __restrict
     for (; c <= span.last; ++c) brightness[c] = entry[index[c]];
 }
 
-inline void shadeRows(Surface& out, const Surface& heights, const LightTable& table, LightPoint first,
-                      LightPoint second) {
+static inline void shadeRows(Surface& out, const Surface& heights, const LightTable& table, LightPoint first,
+                             LightPoint second) {
     alignas(64) uint16_t index1[SCREEN_WIDTH];
     alignas(64) uint16_t index2[SCREEN_WIDTH];
     alignas(64) uint8_t bright1[SCREEN_WIDTH];

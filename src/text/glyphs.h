@@ -26,6 +26,14 @@ void buildGlyphTable(GlyphTable& glyphs);
 void drawGlyph(Surface& target, const GlyphTable& glyphs, uint16_t x, uint16_t y, uint8_t code,
                uint8_t colour);
 
-// Draws each character's shadow, then the character, cell by cell from the left.
+// Draws each character's shadow, then the character, cell by cell from the left. Picks
+// the build of the routine this processor runs best; both give the same bytes.
 void drawTextLine(Surface& target, const GlyphTable& glyphs, const TextLine* line, uint8_t textColour,
                   uint8_t shadowColour);
+
+// The builds drawTextLine chooses between, for tests and benchmarks (the AVX2 one only
+// where shaderHasAvx2() says the processor has it).
+void drawTextLinePortable(Surface& target, const GlyphTable& glyphs, const TextLine* line, uint8_t textColour,
+                          uint8_t shadowColour);
+void drawTextLineAvx2(Surface& target, const GlyphTable& glyphs, const TextLine* line, uint8_t textColour,
+                      uint8_t shadowColour);
