@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "render/shade.h"
 #include "text/text_rows.h"
 
 void buildGlyphTable(GlyphTable& glyphs) {
@@ -49,7 +48,10 @@ void drawTextLinePortable(Surface& target, const GlyphTable& glyphs, const TextL
     text_rows::drawShadowedLine(target, glyphs, line, textColour, shadowColour);
 }
 
-#if !BBSTRO_HAVE_AVX2
+#if BBSTRO_HAVE_AVX2
+static bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+static bool processorHasAvx2() { return false; }
 void drawTextLineAvx2(Surface& target, const GlyphTable& glyphs, const TextLine* line, uint8_t textColour,
                       uint8_t shadowColour) {
     text_rows::drawShadowedLine(target, glyphs, line, textColour, shadowColour);
@@ -58,7 +60,7 @@ void drawTextLineAvx2(Surface& target, const GlyphTable& glyphs, const TextLine*
 
 void drawTextLine(Surface& target, const GlyphTable& glyphs, const TextLine* line, uint8_t textColour,
                   uint8_t shadowColour) {
-    static const bool avx2 = shaderHasAvx2();
+    static const bool avx2 = processorHasAvx2();
     if (avx2)
         drawTextLineAvx2(target, glyphs, line, textColour, shadowColour);
     else

@@ -1,6 +1,6 @@
 // text_rows.h -- the shadowed text line, written once and compiled for each instruction
 // set the processor may offer (glyphs.cpp for the baseline, glyphs_avx2.cpp with AVX2,
-// whose three-operand forms make the same code about a tenth faster).
+// whose three-operand forms make the same code about a fifth faster).
 // The routines are static: each file compiles its own copy for its instruction set,
 // and the linker must not fold the two into one.
 #pragma once
