@@ -13,15 +13,15 @@
 
 namespace {
 
-// The show's 6-bit colour levels as 8-bit channels, as the window shows them.
+// The show's colours as 8-bit channels, by the same conversion the window uses.
 struct Rgb {
     uint8_t r, g, b;
 };
 std::array<Rgb, 256> paletteOf(const ColourRegisters& colours) {
+    std::array<uint32_t, 256> lookup;
+    buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
     std::array<Rgb, 256> p;
-    for (int i = 0; i < 256; ++i)
-        p[i] = {expandLevel(colours.level[3 * i] & 63), expandLevel(colours.level[3 * i + 1] & 63),
-                expandLevel(colours.level[3 * i + 2] & 63)};
+    for (int i = 0; i < 256; ++i) std::memcpy(&p[i], &lookup[i], 3);  // R, G, B of R, G, B, A
     return p;
 }
 

@@ -17,12 +17,12 @@ void storePaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) 
     ++colourRegisters.version;
 }
 
-void buildColourLookup(std::array<uint32_t, 256>& lookup, PixelOrder order) {
+void buildColourLookup(std::array<uint32_t, 256>& lookup, PixelOrder order, const ColourRegisters& registers) {
     for (int i = 0; i < 256; ++i) {
         // The registers hold 6 bits; anything above is ignored, as the VGA does.
-        const uint32_t r = expandLevel(colourRegisters.level[3 * i + 0] & 63);
-        const uint32_t g = expandLevel(colourRegisters.level[3 * i + 1] & 63);
-        const uint32_t b = expandLevel(colourRegisters.level[3 * i + 2] & 63);
+        const uint32_t r = expandLevel(registers.level[3 * i + 0] & 63);
+        const uint32_t g = expandLevel(registers.level[3 * i + 1] & 63);
+        const uint32_t b = expandLevel(registers.level[3 * i + 2] & 63);
         if (order == PixelOrder::ARGB8888) {
             lookup[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
         } else {

@@ -20,10 +20,11 @@ void storePaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 // v << 2 would top out at 252; v * 255 / 63 rounds unevenly.)
 constexpr uint8_t expandLevel(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
-// Index -> pixel lookup for the current registers, in the byte order the caller asks for:
-// packRgba(r, g, b) gives the 32-bit value for one colour.
+// Index -> pixel lookup for the registers (the current ones unless others are given), in
+// the byte order the caller asks for.
 enum class PixelOrder { ARGB8888, RGBA_BYTES };  // ARGB as a native 32-bit value; or R,G,B,A in memory
-void buildColourLookup(std::array<uint32_t, 256>& lookup, PixelOrder order);
+void buildColourLookup(std::array<uint32_t, 256>& lookup, PixelOrder order,
+                       const ColourRegisters& registers = colourRegisters);
 
 // One 256-entry lookup per pixel.
 void indexedToPixels(const uint8_t* indices, int count, const std::array<uint32_t, 256>& lookup,

@@ -22,7 +22,6 @@ namespace {
 
 int waitingKeys;
 long framesShown;
-bool graphics;
 std::array<uint32_t, 256> lookup;
 uint32_t lookupVersion = ~0u;
 alignas(16) std::array<uint32_t, SURFACE_SIZE> rgba;  // R, G, B, A bytes, as ImageData holds them
@@ -34,8 +33,7 @@ int consoleLength;
 Surface screen;
 
 void setVideoMode(uint8_t mode) {
-    graphics = mode == MODE_GRAPHICS_320X200;
-    if (graphics) screen.fill(0);
+    if (mode == MODE_GRAPHICS_320X200) screen.fill(0);
     consoleLength = 0;
 }
 
@@ -87,8 +85,6 @@ EXPORT(bbstro_frame) void bbstroFrame() {
 EXPORT(bbstro_key) void bbstroKey() { ++waitingKeys; }
 EXPORT(bbstro_frames_shown) long bbstroFramesShown() { return framesShown; }
 EXPORT(bbstro_rgba) const uint32_t* bbstroRgba() { return rgba.data(); }
-EXPORT(bbstro_screen) const uint8_t* bbstroScreen() { return screen.data(); }
-EXPORT(bbstro_palette) const uint8_t* bbstroPalette() { return colourRegisters.level.data(); }
 EXPORT(bbstro_console) const char* bbstroConsole() { return console; }
 EXPORT(bbstro_console_length) int bbstroConsoleLength() { return consoleLength; }
 EXPORT(bbstro_frame_rate) int bbstroFrameRate() { return BBSTRO_FRAME_RATE; }
