@@ -212,7 +212,8 @@ class WindowTest(unittest.TestCase):
 
     def test_no_display_is_an_error_not_an_invisible_show(self):
         env = {k: v for k, v in x_env().items() if k not in ("DISPLAY",)}
-        for extra, says in (({}, "no usable display"), ({"SDL_VIDEODRIVER": "x11"}, "x11 not available")):
+        for extra, says in (({}, "no usable display"), ({"SDL_VIDEODRIVER": "x11"}, "x11 not available"),
+                            ({"DISPLAY": ":4321"}, "the X server in DISPLAY")):
             with self.subTest(env=extra):
                 show = self.start(env={**env, **extra})
                 status, out, err = show.finish(timeout=10)

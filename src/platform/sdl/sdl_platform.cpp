@@ -104,9 +104,21 @@ void openWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) noDisplay("SDL could not start its video subsystem");
     // SDL falls back to a headless driver when it finds no display, and the show would
     // then wait for a key nobody can press. A headless driver asked for by name is fine.
-    const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) && !(asked && *asked)) {
+    const auto headless = [] {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+    };
+    const char* display = std::getenv("DISPLAY");
+    if (headless() && !(asked && *asked) && display && *display) {
+        // DISPLAY names an X server, yet SDL went past it. Ask for X11 by name: that
+        // either works or says what is wrong with the X server, where the fallback's
+        // own message is about something else.
+        SDL_VideoQuit();
+        if (SDL_VideoInit("x11") != 0) noDisplay("the X server in DISPLAY could not be used");
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (headless() && !(asked && *asked)) {
         char cause[160];
         std::snprintf(cause, sizeof cause,
                       "no display found, SDL fell back to its headless '%s' video driver (is DISPLAY set?)", driver);
