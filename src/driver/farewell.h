@@ -11,6 +11,8 @@ namespace farewell_detail {
 // Each line ends in one space and is followed by LF then CR (in that order); '$' ends
 // the text for printDollarString and is not printed. The dial-up numbers are the ones
 // pageA shows.
+// A line of the farewell a row.
+// clang-format off
 inline constexpr std::string_view PIECES[] = {
     ".VeLMoRiNDe BBS [1] ", BOARD_DATA.dial1, ". \n\r",
     ".VeLMoRiNDe BBS [2] ", BOARD_DATA.dial2, ". \n\r",
@@ -18,6 +20,7 @@ inline constexpr std::string_view PIECES[] = {
     ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE....CALL NOW! \n\r",
     "$",
 };
+// clang-format on
 
 constexpr std::size_t length() {
     std::size_t n = 0;

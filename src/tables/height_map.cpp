@@ -4,6 +4,8 @@
 namespace {
 
 // The tile as drawn: 'X' an entry of 50 (the sunken pattern), '.' an entry of 10.
+// The tile a row a line.
+// clang-format off
 constexpr const char* TILE_PICTURE[TILE_SIZE] = {
     "........XXXXXXXXXXXXXXXXXX.XXX..",
     "....XXXX...XXXXXXXXXXXXXXX.XXX..",
@@ -38,9 +40,10 @@ constexpr const char* TILE_PICTURE[TILE_SIZE] = {
     ".........XXXXXXXXX..............",
     "......XXXXXXXXXXXXXX............",
 };
+// clang-format on
 
-constexpr std::array<uint8_t, TILE_SIZE * TILE_SIZE> makeLogoTile() {
-    std::array<uint8_t, TILE_SIZE * TILE_SIZE> tile{};
+constexpr std::array<uint8_t, TILE_AREA> makeLogoTile() {
+    std::array<uint8_t, TILE_AREA> tile{};
     for (int r = 0; r < TILE_SIZE; ++r)
         for (int c = 0; c < TILE_SIZE; ++c)
             tile[r * TILE_SIZE + c] = TILE_PICTURE[r][c] == 'X' ? TILE_LOW : TILE_HIGH;
@@ -49,7 +52,7 @@ constexpr std::array<uint8_t, TILE_SIZE * TILE_SIZE> makeLogoTile() {
 
 }  // namespace
 
-constinit const std::array<uint8_t, TILE_SIZE * TILE_SIZE> logoTile = makeLogoTile();
+constinit const std::array<uint8_t, TILE_AREA> logoTile = makeLogoTile();
 
 void tileHeightMap(Surface& heights) {
     for (int y = 0; y < SCREEN_HEIGHT; ++y)

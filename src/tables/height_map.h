@@ -8,11 +8,12 @@
 #include "types.h"
 
 inline constexpr int TILE_SIZE = 32;
+inline constexpr int TILE_AREA = TILE_SIZE * TILE_SIZE;
 inline constexpr uint8_t TILE_HIGH = 10;  // height 245, the upper level
 inline constexpr uint8_t TILE_LOW = 50;   // height 205: the pattern lies 40 units lower
 
 // Row-major, entry (r, c) at r*32 + c; every entry is 10 or 50. Height = 255 - entry.
-extern const std::array<uint8_t, TILE_SIZE * TILE_SIZE> logoTile;
+extern const std::array<uint8_t, TILE_AREA> logoTile;
 
 // Fills every pixel: height(x, y) = 255 - logoTile[y mod 32][x mod 32].
 void tileHeightMap(Surface& heights);
