@@ -37,10 +37,16 @@ std::vector<Seen> runFrames(int frames, std::function<void(int)> perFrame = {}) 
 TEST(Driver, StartUpOrderThenFramesThenExitSequence) {
     runFrames(2);
     const auto& calls = fake::platform.calls;
-    const std::vector<std::string> expected = {
-        "setVideoMode 19", "loadPalette", "setPaletteEntry 254 16 16 16", "setPaletteEntry 255 63 63 63",
-        "showScreen",      "showScreen",  "readKey",                      "setVideoMode 3",
-        "printDollarString", "exitProgram 1"};
+    const std::vector<std::string> expected = {"setVideoMode 19",
+                                               "loadPalette",
+                                               "setPaletteEntry 254 16 16 16",
+                                               "setPaletteEntry 255 63 63 63",
+                                               "showScreen",
+                                               "showScreen",
+                                               "readKey",
+                                               "setVideoMode 3",
+                                               "printDollarString",
+                                               "exitProgram 1"};
     EXPECT_EQ(calls, expected);
     // Every table is complete before the first frame.
     Surface h{};
@@ -104,8 +110,8 @@ TEST(Driver, PageChoiceFollowsBitSix) {
         const bool b = std::equal(screen.begin() + 320, screen.begin() + 199 * 320, withB.begin() + 640);
         pages.push_back(a && !b ? 'A' : b && !a ? 'B' : '?');
     });
-    const std::pair<int, char> expect[] = {{1, 'A'}, {63, 'A'}, {64, 'B'}, {127, 'B'}, {128, 'A'},
-                                           {191, 'A'}, {192, 'B'}, {255, 'B'}, {256, 'A'}, {319, 'A'}, {320, 'B'}};
+    const std::pair<int, char> expect[] = {{1, 'A'},   {63, 'A'},  {64, 'B'},  {127, 'B'}, {128, 'A'}, {191, 'A'},
+                                           {192, 'B'}, {255, 'B'}, {256, 'A'}, {319, 'A'}, {320, 'B'}};
     for (const auto& [n, page] : expect) EXPECT_EQ(pages[n - 1], page) << "frame " << n;
     EXPECT_EQ(std::count(pages.begin(), pages.begin() + 63, 'A'), 63);
     EXPECT_EQ(std::count(pages.begin(), pages.end(), '?'), 0);

@@ -42,8 +42,8 @@ void loadPalette(const uint8_t* levels768) {
 }
 
 void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    fake::log("setPaletteEntry " + std::to_string(index) + " " + std::to_string(red) + " " +
-                                   std::to_string(green) + " " + std::to_string(blue));
+    fake::log("setPaletteEntry " + std::to_string(index) + " " + std::to_string(red) + " " + std::to_string(green) +
+              " " + std::to_string(blue));
     storePaletteEntry(index, red, green, blue);
 }
 

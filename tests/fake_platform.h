@@ -20,10 +20,10 @@ struct Platform {
     std::vector<std::string> calls;  // "setVideoMode 19", "setPaletteEntry 254 16 16 16", ...
     bool logCalls = true;            // off for benchmarks: the log allocates
     int framesShown = 0;
-    int keysWaiting = 0;           // keystrokes in the buffer
-    int keyArrivesAfterFrame = -1; // one keystroke joins the buffer once this many frames are shown
-    std::string output;            // what printDollarString wrote
-    std::function<void()> onShow;  // called at every showScreen, after counting it
+    int keysWaiting = 0;            // keystrokes in the buffer
+    int keyArrivesAfterFrame = -1;  // one keystroke joins the buffer once this many frames are shown
+    std::string output;             // what printDollarString wrote
+    std::function<void()> onShow;   // called at every showScreen, after counting it
 };
 
 extern Platform platform;

@@ -15,8 +15,8 @@ struct Entry {
 };
 
 TEST(Palette, TellingEntriesOfTheBaseTable) {
-    const Entry entries[] = {{0, 0, 0, 0},     {1, 4, 0, 0},      {15, 60, 0, 0},   {16, 0, 1, 4},
-                             {17, 4, 1, 4},    {136, 32, 8, 32},  {240, 0, 15, 60}, {253, 52, 15, 60},
+    const Entry entries[] = {{0, 0, 0, 0},      {1, 4, 0, 0},     {15, 60, 0, 0},   {16, 0, 1, 4},
+                             {17, 4, 1, 4},     {136, 32, 8, 32}, {240, 0, 15, 60}, {253, 52, 15, 60},
                              {254, 56, 15, 60}, {255, 60, 15, 60}};
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.index);

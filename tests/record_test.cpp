@@ -40,7 +40,7 @@ std::string slurp(const std::string& path) {
 
 // Runs bbstro-record with the arguments in `dir`; stdout to `stdoutPath` when given.
 ToolRun record(const std::vector<std::string>& args, const std::string& dir, const std::string& stdoutPath = "",
-           long fileSizeLimit = 0) {
+               long fileSizeLimit = 0) {
     const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -213,7 +213,8 @@ Png readPng(const std::string& path) {
     png_colorp colours;
     int count = 0;
     png_get_PLTE(png, info, &colours, &count);
-    for (int i = 0; i < count; ++i) p.palette.insert(p.palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
+    for (int i = 0; i < count; ++i)
+        p.palette.insert(p.palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
     p.pixels.resize(static_cast<size_t>(p.width) * p.height);
     for (int y = 0; y < p.height; ++y) png_read_row(png, &p.pixels[static_cast<size_t>(y) * p.width], nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -250,7 +251,8 @@ TEST(Record, RawAndRgbStreamsByteForByte) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string raw = slurp(dir.path + "/stream");
     ASSERT_EQ(raw.size(), 6u * 64000);
-    for (int k = 0; k < 6; ++k) expectScaledFrame(reinterpret_cast<const uint8_t*>(raw.data()) + k * 64000, 1, 1, 118 + k);
+    for (int k = 0; k < 6; ++k)
+        expectScaledFrame(reinterpret_cast<const uint8_t*>(raw.data()) + k * 64000, 1, 1, 118 + k);
 
     // rgb to a file, upscaled 2 x 1 and with the 4:3 aspect.
     r = record({"--frames", "2", "--scale", "1", "--aspect", "-o", "clip.rgb"}, dir.path);

@@ -9,8 +9,8 @@
 
 #include "fake_platform.h"
 #include "reference/reference_show.h"
-#include "text/glyphs.h"
 #include "render/shade.h"
+#include "text/glyphs.h"
 #include "text/page_block.h"
 #include "text/pages.h"
 
@@ -55,9 +55,13 @@ TEST(GlyphTable, EveryPixelIsItsFontBit) {
             for (int i = 0; i < 8; ++i)
                 ASSERT_EQ(glyphs()[c * 64 + j * 8 + i], (font[c * 8 + j] >> (7 - i)) & 1) << c << " " << i << "," << j;
     // The glyphs the pages rely on: a full block, a small square, a dot, a blank space.
-    EXPECT_TRUE(std::all_of(glyphs().begin() + 0xDB * 64, glyphs().begin() + 0xDC * 64, [](uint8_t v) { return v == 1; }));
-    EXPECT_TRUE(std::all_of(glyphs().begin() + ' ' * 64, glyphs().begin() + (' ' + 1) * 64, [](uint8_t v) { return v == 0; }));
-    const auto ink = [](int code) { return std::count(glyphs().begin() + code * 64, glyphs().begin() + code * 64 + 64, 1); };
+    EXPECT_TRUE(
+        std::all_of(glyphs().begin() + 0xDB * 64, glyphs().begin() + 0xDC * 64, [](uint8_t v) { return v == 1; }));
+    EXPECT_TRUE(
+        std::all_of(glyphs().begin() + ' ' * 64, glyphs().begin() + (' ' + 1) * 64, [](uint8_t v) { return v == 0; }));
+    const auto ink = [](int code) {
+        return std::count(glyphs().begin() + code * 64, glyphs().begin() + code * 64 + 64, 1);
+    };
     EXPECT_GT(ink(0xFE), ink(0xF9));  // the square is bigger than the dot
     EXPECT_GT(ink(0xF9), 0);
     // "A" as the font draws it (bit 7 leftmost): apex, sides, crossbar, legs, empty row.
@@ -266,10 +270,20 @@ namespace {
 // Other board data through the same builder: short names are padded at the field's end
 // so every record keeps its designed length; a name one character too long does not fit.
 TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
-    BoardData board = {"a@b.invalid", "1:2/3", "+1", "+2",
-                       {"A", "B"}, {"C", "D", "E", "F"}, {"G", "H", "I", "J"}, {"K", "L", "M"},
-                       {"N", "O", "P", "Q"}, {"R", "S", "T", "U"}, {"V", "W", "X", "Y", "Z"},
-                       {"a", "b", "c", "d", "e"}, {"f", "g", "h"}, {"i", "j", "k"}};
+    BoardData board = {"a@b.invalid",
+                       "1:2/3",
+                       "+1",
+                       "+2",
+                       {"A", "B"},
+                       {"C", "D", "E", "F"},
+                       {"G", "H", "I", "J"},
+                       {"K", "L", "M"},
+                       {"N", "O", "P", "Q"},
+                       {"R", "S", "T", "U"},
+                       {"V", "W", "X", "Y", "Z"},
+                       {"a", "b", "c", "d", "e"},
+                       {"f", "g", "h"},
+                       {"i", "j", "k"}};
     const PageBlock block = buildPageBlock(board);
     EXPECT_TRUE(block.fits);
     const int lengthsB[] = {38, 41, 36, 32, 34, 34, 32, 33, 47, 37, 43, 64, 38, 38, 42};

@@ -33,8 +33,7 @@ void startShow() {
 }
 
 void presentFrame() {
-    std::memcpy(screen.data() + SCREEN_WIDTH, backBuffer.data() + 2 * SCREEN_WIDTH,
-                (SCREEN_HEIGHT - 2) * SCREEN_WIDTH);
+    std::memcpy(screen.data() + SCREEN_WIDTH, backBuffer.data() + 2 * SCREEN_WIDTH, (SCREEN_HEIGHT - 2) * SCREEN_WIDTH);
     showScreen();
 }
 

@@ -27,8 +27,7 @@ void shadeFrameAvx2(Surface& out, const Surface& heights, const LightTable& tabl
 }
 #endif
 
-void shadeFrame(Surface& out, const Surface& heights, const LightTable& table, LightPoint first,
-                LightPoint second) {
+void shadeFrame(Surface& out, const Surface& heights, const LightTable& table, LightPoint first, LightPoint second) {
     static const bool avx2 = shaderHasAvx2();
     if (avx2)
         shadeFrameAvx2(out, heights, table, first, second);

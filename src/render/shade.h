@@ -7,7 +7,7 @@ inline constexpr int SHADE_FIRST_COLUMN = 1;
 inline constexpr int SHADE_LAST_COLUMN = 318;
 inline constexpr int SHADE_FIRST_ROW = 1;
 inline constexpr int SHADE_LAST_ROW = 198;
-inline constexpr int LIGHT_RANGE = 128;          // a light reaches offsets -128..128 on each axis
+inline constexpr int LIGHT_RANGE = 128;                // a light reaches offsets -128..128 on each axis
 inline constexpr uint8_t OUT_OF_RANGE_BRIGHTNESS = 9;  // level 0 in either nibble
 inline constexpr uint8_t EDGE_COLOUR = 0;
 
@@ -20,15 +20,13 @@ inline constexpr uint8_t EDGE_COLOUR = 0;
 // The index wraps on purpose: a slope falling away from a light near its window's edge
 // reads the far side of the spot. Then clearBorder. Picks the fastest exact routine this
 // processor runs; all of them give the same bytes.
-void shadeFrame(Surface& out, const Surface& heights, const LightTable& table, LightPoint first,
-                LightPoint second);
+void shadeFrame(Surface& out, const Surface& heights, const LightTable& table, LightPoint first, LightPoint second);
 
 // Rows 0 and 199 and columns 0 and 319 to colour 0.
 void clearBorder(Surface& out);
 
 // The routines shadeFrame chooses between, for tests and benchmarks.
-void shadeFramePortable(Surface& out, const Surface& heights, const LightTable& table,
-                        LightPoint first, LightPoint second);
+void shadeFramePortable(Surface& out, const Surface& heights, const LightTable& table, LightPoint first,
+                        LightPoint second);
 bool shaderHasAvx2();  // true when shadeFrameAvx2 may be called on this processor
-void shadeFrameAvx2(Surface& out, const Surface& heights, const LightTable& table, LightPoint first,
-                    LightPoint second);
+void shadeFrameAvx2(Surface& out, const Surface& heights, const LightTable& table, LightPoint first, LightPoint second);

@@ -28,8 +28,7 @@ inline void sixteen(uint8_t* brightness, const uint8_t* h, int c, const uint8_t*
     const __m256i left = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + c - 1)));
     const __m256i right = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + c + 1)));
     const __m256i up = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + c - SCREEN_WIDTH)));
-    const __m256i down =
-        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + c + SCREEN_WIDTH)));
+    const __m256i down = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + c + SCREEN_WIDTH)));
     const __m256i a = _mm256_abs_epi16(_mm256_sub_epi16(_mm256_sub_epi16(right, left), rx));
     const __m256i b = _mm256_abs_epi16(_mm256_sub_epi16(_mm256_sub_epi16(down, up), ry));
     const __m256i index = _mm256_sub_epi16(

@@ -45,8 +45,7 @@ constexpr const char* TILE_PICTURE[TILE_SIZE] = {
 constexpr std::array<uint8_t, TILE_AREA> makeLogoTile() {
     std::array<uint8_t, TILE_AREA> tile{};
     for (int r = 0; r < TILE_SIZE; ++r)
-        for (int c = 0; c < TILE_SIZE; ++c)
-            tile[r * TILE_SIZE + c] = TILE_PICTURE[r][c] == 'X' ? TILE_LOW : TILE_HIGH;
+        for (int c = 0; c < TILE_SIZE; ++c) tile[r * TILE_SIZE + c] = TILE_PICTURE[r][c] == 'X' ? TILE_LOW : TILE_HIGH;
     return tile;
 }
 

@@ -16,8 +16,7 @@ void buildGlyphTable(GlyphTable& glyphs) {
         }
 }
 
-void drawGlyph(Surface& target, const GlyphTable& glyphs, uint16_t x, uint16_t y, uint8_t code,
-               uint8_t colour) {
+void drawGlyph(Surface& target, const GlyphTable& glyphs, uint16_t x, uint16_t y, uint8_t code, uint8_t colour) {
     const uint8_t* glyph = glyphs.data() + code * 64;
     if (x + GLYPH_SIZE <= SCREEN_WIDTH && y + GLYPH_SIZE <= SCREEN_HEIGHT) {
         // A glyph row is eight bytes of 0 or 1; times 0xFF it is a byte mask (no carries),
@@ -41,7 +40,6 @@ void drawGlyph(Surface& target, const GlyphTable& glyphs, uint16_t x, uint16_t y
             if (glyph[j * GLYPH_SIZE + i] && x + i < SCREEN_WIDTH && y + j < SCREEN_HEIGHT)
                 target[(y + j) * SCREEN_WIDTH + x + i] = colour;
 }
-
 
 void drawTextLinePortable(Surface& target, const GlyphTable& glyphs, const TextLine* line, uint8_t textColour,
                           uint8_t shadowColour) {

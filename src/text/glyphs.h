@@ -23,8 +23,7 @@ void buildGlyphTable(GlyphTable& glyphs);
 // Sets the target pixels where the code's glyph has ink to the colour; the others keep
 // their value. Ink that would fall outside the target is skipped: no page can write
 // outside the picture, whatever the font.
-void drawGlyph(Surface& target, const GlyphTable& glyphs, uint16_t x, uint16_t y, uint8_t code,
-               uint8_t colour);
+void drawGlyph(Surface& target, const GlyphTable& glyphs, uint16_t x, uint16_t y, uint8_t code, uint8_t colour);
 
 // Draws each character's shadow, then the character, cell by cell from the left. Picks
 // the build of the routine this processor runs best; both give the same bytes.

@@ -8,7 +8,6 @@
 #include "text/board.h"
 #include "text/pages.h"
 
-
 inline constexpr uint8_t SQUARE = 0xFE;  // code page 437: small filled square
 inline constexpr uint8_t DOT = 0xF9;     // code page 437: small centred dot
 
@@ -155,4 +154,3 @@ constexpr PageBlock buildPageBlock(const BoardData& board) {
     w.line(0, 187, 0, ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE.", 2);
     return w.block;
 }
-

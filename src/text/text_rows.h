@@ -24,12 +24,9 @@ static inline TwoRows load(const uint8_t* p) {
 }
 
 // 0/1 bytes to 0x00/0xFF bytes.
-static inline TwoRows byteMask(TwoRows v) {
-    return reinterpret_cast<TwoRows>(-reinterpret_cast<TwoRowsBytes>(v));
-}
+static inline TwoRows byteMask(TwoRows v) { return reinterpret_cast<TwoRows>(-reinterpret_cast<TwoRowsBytes>(v)); }
 
 constexpr int STEPS = 5;  // screen rows y .. y + 9, two a step; row y + 9 is left as it is
-
 
 // Cell by cell from the left, each cell with its shadow in one pass over its nine screen
 // rows, two rows a step: row y + j takes the shadow of glyph row j - 1 (one column right)
@@ -39,8 +36,8 @@ constexpr int STEPS = 5;  // screen rows y .. y + 9, two a step; row y + 9 is le
 // Shadows go before ink, which is what drawing every cell's shadow and then the cell, in
 // order from the left, leaves: no shadow covers text of its own line, and pixels without
 // ink keep their value. A glyph row is eight bytes of 0 or 1.
-static inline void drawShadowedLine(Surface& target, const GlyphTable& glyphs, const TextLine* line,
-                                    uint8_t textColour, uint8_t shadowColour) {
+static inline void drawShadowedLine(Surface& target, const GlyphTable& glyphs, const TextLine* line, uint8_t textColour,
+                                    uint8_t shadowColour) {
     const int y = line[1];
     const TwoRows textFill = reinterpret_cast<TwoRows>(textColour - TwoRowsBytes{});
     const TwoRows shadowFill = reinterpret_cast<TwoRows>(shadowColour - TwoRowsBytes{});

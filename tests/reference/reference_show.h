@@ -45,8 +45,7 @@ inline void drawGlyph(Surface& target, const GlyphTable& glyphs, int x, int y, u
                 target[(y + j) * 320 + x + i] = colour;
 }
 
-inline void drawTextLine(Surface& target, const GlyphTable& glyphs, const uint8_t* line, uint8_t text,
-                         uint8_t shadow) {
+inline void drawTextLine(Surface& target, const GlyphTable& glyphs, const uint8_t* line, uint8_t text, uint8_t shadow) {
     const int x0 = 2 * line[0];
     const int y = line[1];
     for (int k = 0; k < 50 && line[2 + k] != 0; ++k) {

@@ -1,8 +1,8 @@
 // main.cpp -- bbstro-record: the show, frame for frame, as an animated GIF, indexed PNG
 // frames, or a raw stream of indices or 24-bit RGB (for a video encoder). The frames are
 // the show's own, made by the same driver, tables and routines as on the screen.
-#include <CLI/CLI.hpp>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <iostream>
@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"gif", "png", "raw", "rgb"}));
     app.add_option("--scale", scale, "Whole-number upscaling, nearest pixel (default 1)")->check(CLI::Range(1, 64));
     app.add_flag("--aspect", aspect, "Pixels 1.2 times as tall, as on a 4:3 screen (a 5x6 upscale: 1600x1200)");
-    app.footer("raw: 64,000 colour indices a frame (times the upscale), back to back; rgb: 3 bytes a pixel.\n"
-               "Example: bbstro-record --frames 240 --scale 2 --aspect --format rgb -o - | ffmpeg ...");
+    app.footer(
+        "raw: 64,000 colour indices a frame (times the upscale), back to back; rgb: 3 bytes a pixel.\n"
+        "Example: bbstro-record --frames 240 --scale 2 --aspect --format rgb -o - | ffmpeg ...");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -90,7 +91,10 @@ int main(int argc, char** argv) {
         else
             usageError("--output " + output + ": cannot tell the format from its name; give --format");
     }
-    out.format = format == "gif" ? Format::GIF : format == "png" ? Format::PNG : format == "raw" ? Format::RAW : Format::RGB;
+    out.format = format == "gif"   ? Format::GIF
+                 : format == "png" ? Format::PNG
+                 : format == "raw" ? Format::RAW
+                                   : Format::RGB;
     if (toStdout && (out.format == Format::GIF || out.format == Format::PNG))
         usageError("--format " + format + " does not go to standard output (-o -): only raw and rgb do");
     if (toStdout && isatty(STDOUT_FILENO))

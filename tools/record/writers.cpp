@@ -31,7 +31,10 @@ struct Scaled {
     std::vector<uint8_t> pixels;
 
     Scaled(int sx, int sy)
-        : scaleX(sx), scaleY(sy), width(SCREEN_WIDTH * sx), height(SCREEN_HEIGHT * sy),
+        : scaleX(sx),
+          scaleY(sy),
+          width(SCREEN_WIDTH * sx),
+          height(SCREEN_HEIGHT * sy),
           pixels(static_cast<size_t>(width) * height) {}
 
     const uint8_t* from(const Surface& screen) {
@@ -190,8 +193,8 @@ struct PngSink : FrameSink {
         errno = 0;
         if (!request.directory) {
             if (writePng(single.file, pixels, scaled.width, scaled.height, palette.data())) return true;
-            message = errno ? systemError("cannot write", request.path)
-                            : "cannot write " + request.path + ": " + pngMessage;
+            message =
+                errno ? systemError("cannot write", request.path) : "cannot write " + request.path + ": " + pngMessage;
             return false;
         }
         char name[32];

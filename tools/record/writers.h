@@ -10,8 +10,8 @@ enum class Format { GIF, PNG, RAW, RGB };
 
 struct OutputRequest {
     Format format = Format::GIF;
-    std::string path;  // "-": standard output (raw and rgb)
-    bool directory = false;  // png: one file a frame, into the directory `path`
+    std::string path;            // "-": standard output (raw and rgb)
+    bool directory = false;      // png: one file a frame, into the directory `path`
     int scaleX = 1, scaleY = 1;  // whole-number, nearest-pixel upscaling
     int frameRate = 30;          // the show's pace, for the GIF's frame delays
 };

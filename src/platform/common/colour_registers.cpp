@@ -32,7 +32,6 @@ void buildColourLookup(std::array<uint32_t, 256>& lookup, PixelOrder order, cons
     }
 }
 
-void indexedToPixels(const uint8_t* indices, int count, const std::array<uint32_t, 256>& lookup,
-                     uint32_t* pixels) {
+void indexedToPixels(const uint8_t* indices, int count, const std::array<uint32_t, 256>& lookup, uint32_t* pixels) {
     for (int i = 0; i < count; ++i) pixels[i] = lookup[indices[i]];
 }

@@ -27,5 +27,4 @@ void buildColourLookup(std::array<uint32_t, 256>& lookup, PixelOrder order,
                        const ColourRegisters& registers = colourRegisters);
 
 // One 256-entry lookup per pixel.
-void indexedToPixels(const uint8_t* indices, int count, const std::array<uint32_t, 256>& lookup,
-                     uint32_t* pixels);
+void indexedToPixels(const uint8_t* indices, int count, const std::array<uint32_t, 256>& lookup, uint32_t* pixels);

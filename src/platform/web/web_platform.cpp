@@ -25,7 +25,7 @@ long framesShown;
 std::array<uint32_t, 256> lookup;
 uint32_t lookupVersion = ~0u;
 alignas(16) std::array<uint32_t, SURFACE_SIZE> rgba;  // R, G, B, A bytes, as ImageData holds them
-char console[1024];  // what printDollarString wrote, for the page's text screen
+char console[1024];                                   // what printDollarString wrote, for the page's text screen
 int consoleLength;
 
 }  // namespace
