@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # install-deps.sh -- installs the Debian packages a make target needs, when any is missing.
-# Usage: tools/install-deps.sh build|test|web
+# Usage: tools/install-deps.sh build|test|web|windows
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev
        libgtest-dev libgmock-dev libbenchmark-dev)
 e2e=(xvfb xauth xdotool x11-apps imagemagick openbox python3)
 web=(emscripten nodejs npm python3 chromium)
+# The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
+# unpacks them), static zlib, the zip; wine and googletest's sources to test them.
+windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick
+         wine64 googletest)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}") ;;
+    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}") ;;
     web) wanted=("${build[@]}" "${web[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$1' (build, test or web)" >&2; exit 2 ;;
+    windows) wanted=("${build[@]}" "${windows[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$1' (build, test, web or windows)" >&2; exit 2 ;;
 esac
 
 missing=()
