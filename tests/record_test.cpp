@@ -356,7 +356,7 @@ TEST(Record, AFailedRunLosesNothing) {
 
     // Directories of frames: an old frame stays as it was. The limit is per file: the
     // first frame (16 KB) fits, a later one does not.
-    mkdir((dir.path + "/frames").c_str(), 0755);
+    ASSERT_EQ(mkdir((dir.path + "/frames").c_str(), 0755), 0);
     {
         std::ofstream old(dir.path + "/frames/frame-0001.png");
         old << "old frame";

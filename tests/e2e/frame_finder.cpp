@@ -50,8 +50,8 @@ bool readPpm(const char* path, Image& img) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--farewell") {
         const char* text = farewellMessage.data();
-        std::fwrite(text, 1, std::strcspn(text, "$"), stdout);
-        return 0;
+        const std::size_t length = std::strcspn(text, "$");
+        return std::fwrite(text, 1, length, stdout) == length && std::fflush(stdout) == 0 ? 0 : 1;
     }
     Image shot;
     if (argc != 2 || !readPpm(argv[1], shot)) {

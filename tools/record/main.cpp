@@ -78,14 +78,12 @@ int main(int argc, char** argv) {
         if (!format.empty() && format != known && endsWith(output, std::string(".") + known))
             usageError("--format " + format + " does not fit --output " + output + ", a ." + known + " name");
     if (format.empty()) {
-        if (toStdout)
+        if (toStdout || endsWith(output, ".raw"))
             format = "raw";
         else if (endsWith(output, ".gif"))
             format = "gif";
         else if (endsWith(output, ".png"))
             format = "png";
-        else if (endsWith(output, ".raw"))
-            format = "raw";
         else if (endsWith(output, ".rgb"))
             format = "rgb";
         else

@@ -49,7 +49,11 @@ bool PendingFile::open(const std::string& target, std::string& error) {
         return false;
     }
     temporary = name.data();
-    fchmod(fd, defaultMode(0666));
+    if (fchmod(fd, defaultMode(0666)) != 0) {
+        error = systemError("cannot set the mode of", temporary);
+        close(fd);
+        return false;
+    }
     file = fdopen(fd, "wb");
     if (!file) {
         error = systemError("cannot write", temporary);
@@ -80,7 +84,7 @@ bool PendingFile::commit(std::string& error) {
 }
 
 void PendingFile::discard() {
-    if (file) std::fclose(file);
+    if (file) (void)std::fclose(file);  // thrown away: its errors no longer matter
     file = nullptr;
     if (!temporary.empty()) unlink(temporary.c_str());
     temporary.clear();
@@ -130,7 +134,7 @@ bool PendingDirectory::commit(std::string& error) {
     }
     std::vector<std::string> names;
     while (dirent* e = readdir(dir))
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
     closedir(dir);
     for (const std::string& n : names) {
         if (std::rename(file(n).c_str(), (path + "/" + n).c_str()) != 0) {
@@ -148,7 +152,7 @@ void PendingDirectory::discard() {
     if (temporary.empty()) return;
     if (DIR* dir = opendir(temporary.c_str())) {
         while (dirent* e = readdir(dir))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) unlink(file(e->d_name).c_str());
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) unlink(file(e->d_name).c_str());
         closedir(dir);
     }
     rmdir(temporary.c_str());

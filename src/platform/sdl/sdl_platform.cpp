@@ -2,6 +2,7 @@
 // the colour registers, at 4:3, sharp, letterboxed; the keyboard is the window's.
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -226,12 +227,14 @@ void readKey() {
 
 void printDollarString(const char* text) {
     const char* end = std::strchr(text, '$');
-    std::fwrite(text, 1, end ? static_cast<std::size_t>(end - text) : std::strlen(text), stdout);
-    std::fflush(stdout);
+    const std::size_t length = end ? static_cast<std::size_t>(end - text) : std::strlen(text);
+    if (std::fwrite(text, 1, length, stdout) != length || std::fflush(stdout) != 0)
+        std::fprintf(stderr, "bbstro: the farewell could not be written to standard output: %s\n",
+                     std::strerror(errno));
 }
 
 void exitProgram(int status) {
     if (window) closeWindow();
-    std::fflush(stdout);
+    (void)std::fflush(stdout);  // the farewell was flushed, and a failure reported, as it was printed
     std::exit(status);
 }
