@@ -2,7 +2,7 @@
 # Both install the Debian packages they need first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run build test bench web deps clean
+.PHONY: run build test bench web deps clean check-format tidy
 
 run: build
 	./build/release/bbstro
@@ -12,10 +12,14 @@ build:
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-test: web
+# The format check and the static analysis come first: they take a minute, a build longer.
+test:
 	tools/install-deps.sh test
-	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
+	$(MAKE) --no-print-directory check-format
 	cmake --preset release
+	tools/tidy.sh build/release $(JOBS)
+	$(MAKE) --no-print-directory web
+	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
@@ -31,6 +35,18 @@ web:
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release \
 		-DBBSTRO_WEB_OUTPUT=$(CURDIR)/build/web
 	NODE_PATH=/usr/share/nodejs cmake --build build/web-build -j $(JOBS)
+
+# The project's own C++ sources (as git knows them) in the house format (.clang-format).
+check-format:
+	tools/install-deps.sh lint
+	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	@echo "check-format: every C++ source is formatted"
+
+# clang-tidy with the checks of .clang-tidy over the release build's compilation database.
+tidy:
+	tools/install-deps.sh lint
+	cmake --preset release >/dev/null
+	tools/tidy.sh build/release $(JOBS)
 
 clean:
 	rm -rf build

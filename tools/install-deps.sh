@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # install-deps.sh -- installs the Debian packages a make target needs, when any is missing.
-# Usage: tools/install-deps.sh build|test|web|windows
+# Usage: tools/install-deps.sh build|test|web|windows|lint
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev
@@ -11,13 +11,16 @@ web=(emscripten nodejs npm python3 chromium)
 # unpacks them), static zlib, the zip; wine and googletest's sources to test them.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick
          wine64 googletest)
+# The format check and the static analysis (make check-format, make tidy).
+lint=(git clang-format clang-tidy)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}") ;;
+    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}") ;;
     web) wanted=("${build[@]}" "${web[@]}") ;;
     windows) wanted=("${build[@]}" "${windows[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$1' (build, test, web or windows)" >&2; exit 2 ;;
+    lint) wanted=("${build[@]}" "${lint[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows or lint)" >&2; exit 2 ;;
 esac
 
 missing=()
