@@ -2,7 +2,7 @@
 # Both install the Debian packages they need first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run build test bench web deps clean check-format tidy
+.PHONY: run build test bench web deb deps clean check-format tidy
 
 run: build
 	./build/release/bbstro
@@ -47,6 +47,11 @@ tidy:
 	tools/install-deps.sh lint
 	cmake --preset release >/dev/null
 	tools/tidy.sh build/release $(JOBS)
+
+# The Debian package of this tree, with the board data of board.cmake: build/deb/bbstro_<version>_<arch>.deb.
+deb:
+	tools/install-deps.sh deb
+	tools/make-deb.sh build/deb
 
 clean:
 	rm -rf build

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # install-deps.sh -- installs the Debian packages a make target needs, when any is missing.
-# Usage: tools/install-deps.sh build|test|web|windows|lint
+# Usage: tools/install-deps.sh build|test|web|windows|lint|deb
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev
-       libgtest-dev libgmock-dev libbenchmark-dev)
+       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick)
 e2e=(xvfb xauth xdotool x11-apps imagemagick openbox python3)
 web=(emscripten nodejs npm python3 chromium)
 # The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
@@ -13,14 +13,19 @@ windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
          wine64 googletest)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
+# The Debian package (make deb).
+deb=(debhelper dpkg-dev build-essential)
+# The package's checks and the screensaver under the real daemon.
+package=(lintian desktop-file-utils appstream man-db xscreensaver)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}") ;;
+    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}") ;;
     web) wanted=("${build[@]}" "${web[@]}") ;;
     windows) wanted=("${build[@]}" "${windows[@]}") ;;
     lint) wanted=("${build[@]}" "${lint[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows or lint)" >&2; exit 2 ;;
+    deb) wanted=("${build[@]}" "${deb[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint or deb)" >&2; exit 2 ;;
 esac
 
 missing=()
