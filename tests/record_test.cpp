@@ -23,6 +23,7 @@
 #include "fake_platform.h"
 #include "reference/reference_show.h"
 #include "tables/palette.h"
+#include "writers.h"
 
 namespace {
 
@@ -130,6 +131,83 @@ void expectScaledFrame(const uint8_t* pixels, int sx, int sy, long n) {
                 << "frame " << n << " at " << x << "," << y;
 }
 
+// A GIF decoded as a viewer shows it: every image drawn over the canvas as GIF89a says
+// (its rectangle, its transparent index, then its disposal), the canvas kept after each.
+struct GifFrames {
+    std::string header;  // "GIF87a" or "GIF89a"
+    int width = 0, height = 0;
+    std::vector<uint8_t> palette;             // the global colour table, R, G, B
+    std::vector<std::vector<uint8_t>> shown;  // the canvas after each image
+    std::vector<GraphicsControlBlock> control;
+    std::vector<GifImageDesc> images;
+    bool localTables = false;
+    bool loops = false;
+};
+
+GifFrames decodeGif(const std::string& path) {
+    GifFrames g;
+    g.header = slurp(path).substr(0, 6);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    EXPECT_NE(gif, nullptr) << path;
+    if (!gif) return g;
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << path;
+    g.width = gif->SWidth;
+    g.height = gif->SHeight;
+    if (gif->SColorMap)
+        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+            const GifColorType& c = gif->SColorMap->Colors[i];
+            g.palette.insert(g.palette.end(), {c.Red, c.Green, c.Blue});
+        }
+    std::vector<uint8_t> canvas(static_cast<size_t>(g.width) * g.height, gif->SBackGroundColor);
+    for (int k = 0; k < gif->ImageCount; ++k) {
+        const SavedImage& image = gif->SavedImages[k];
+        const GifImageDesc& d = image.ImageDesc;
+        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        DGifSavedExtensionToGCB(gif, k, &gcb);
+        g.control.push_back(gcb);
+        g.images.push_back(d);
+        g.localTables = g.localTables || d.ColorMap != nullptr;
+        EXPECT_FALSE(d.Interlace);
+        const std::vector<uint8_t> before = canvas;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int v = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
+                if (v == gcb.TransparentColor || d.Left + x >= g.width || d.Top + y >= g.height) continue;
+                canvas[static_cast<size_t>(d.Top + y) * g.width + d.Left + x] = static_cast<uint8_t>(v);
+            }
+        g.shown.push_back(canvas);
+        if (gcb.DisposalMode == DISPOSE_BACKGROUND)
+            for (int y = d.Top; y < std::min(d.Top + d.Height, g.height); ++y)
+                for (int x = d.Left; x < std::min(d.Left + d.Width, g.width); ++x)
+                    canvas[static_cast<size_t>(y) * g.width + x] = static_cast<uint8_t>(gif->SBackGroundColor);
+        if (gcb.DisposalMode == DISPOSE_PREVIOUS) canvas = before;
+    }
+    for (int e = 0; gif->ImageCount && e + 1 < gif->SavedImages[0].ExtensionBlockCount; ++e) {
+        const ExtensionBlock& b = gif->SavedImages[0].ExtensionBlocks[e];
+        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && !std::memcmp(b.Bytes, "NETSCAPE2.0", 11)) {
+            const ExtensionBlock& sub = gif->SavedImages[0].ExtensionBlocks[e + 1];
+            g.loops = sub.ByteCount == 3 && sub.Bytes[0] == 1 && sub.Bytes[1] == 0 && sub.Bytes[2] == 0;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return g;
+}
+
+// The rectangle where two frames differ: left, top, width, height.
+std::array<int, 4> changedBox(const Surface& a, const Surface& b) {
+    int left = 320, top = 200, right = 0, bottom = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (a[y * 320 + x] != b[y * 320 + x]) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = y + 1;
+            }
+    return {left, top, right - left, bottom - top};
+}
+
 TEST(Record, GifHoldsTheShowsFramesPaletteLoopAndRhythm) {
     TempDir dir;
     const ToolRun r = record({"--frames", "30", "--start", "50", "-o", "show.gif"}, dir.path);
@@ -139,42 +217,84 @@ TEST(Record, GifHoldsTheShowsFramesPaletteLoopAndRhythm) {
     struct stat st;
     stat((dir.path + "/show.gif").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName((dir.path + "/show.gif").c_str(), &error);
-    ASSERT_NE(gif, nullptr);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    ASSERT_EQ(gif->ImageCount, 30);
-    EXPECT_EQ(gif->SWidth, 320);
-    EXPECT_EQ(gif->SHeight, 200);
-    ASSERT_NE(gif->SColorMap, nullptr);
-    ASSERT_EQ(gif->SColorMap->ColorCount, 256);
+    const GifFrames gif = decodeGif(dir.path + "/show.gif");
+    EXPECT_EQ(gif.header, "GIF89a");  // it has extensions: delays, transparency, looping
+    ASSERT_EQ(gif.shown.size(), 30u);
+    EXPECT_EQ(gif.width, 320);
+    EXPECT_EQ(gif.height, 200);
     const auto palette = expectedPalette();
-    for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(gif->SColorMap->Colors[i].Red, palette[3 * i]) << i;
-        EXPECT_EQ(gif->SColorMap->Colors[i].Green, palette[3 * i + 1]) << i;
-        EXPECT_EQ(gif->SColorMap->Colors[i].Blue, palette[3 * i + 2]) << i;
-    }
+    EXPECT_EQ(gif.palette, std::vector<uint8_t>(palette.begin(), palette.end()));
+    EXPECT_FALSE(gif.localTables);
     int delays = 0;
     std::vector<int> each;
-    for (int k = 0; k < gif->ImageCount; ++k) {
-        expectScaledFrame(gif->SavedImages[k].RasterBits, 1, 1, 50 + k);
-        GraphicsControlBlock gcb;
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, k, &gcb), GIF_OK);
-        delays += gcb.DelayTime;
-        each.push_back(gcb.DelayTime);
+    for (size_t k = 0; k < gif.shown.size(); ++k) {
+        expectScaledFrame(gif.shown[k].data(), 1, 1, 50 + static_cast<long>(k));  // frame 64 turns the page
+        delays += gif.control[k].DelayTime;
+        each.push_back(gif.control[k].DelayTime);
+        if (k == 0) continue;
+        // Each later frame is only the rectangle that changed, over the one before.
+        const auto box = changedBox(expectedFrame(49 + static_cast<long>(k)), expectedFrame(50 + static_cast<long>(k)));
+        const GifImageDesc& d = gif.images[k];
+        EXPECT_EQ((std::array<int, 4>{d.Left, d.Top, d.Width, d.Height}), box) << "frame " << 50 + k;
+        EXPECT_EQ(gif.control[k].DisposalMode, DISPOSE_DO_NOT);
+        EXPECT_NE(gif.control[k].TransparentColor, NO_TRANSPARENT_COLOR);
     }
+    EXPECT_EQ(gif.images[0].Width, 320);
+    EXPECT_EQ(gif.images[0].Height, 200);
     EXPECT_EQ(delays, 100);  // 30 frames at 30 frames a second: one second
     EXPECT_EQ(std::vector<int>(each.begin(), each.begin() + 6), (std::vector<int>{3, 3, 4, 3, 3, 4}));
-    bool loops = false;
-    for (int e = 0; e + 1 < gif->SavedImages[0].ExtensionBlockCount; ++e) {
-        const ExtensionBlock& b = gif->SavedImages[0].ExtensionBlocks[e];
-        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && !std::memcmp(b.Bytes, "NETSCAPE2.0", 11)) {
-            const ExtensionBlock& sub = gif->SavedImages[0].ExtensionBlocks[e + 1];
-            loops = sub.ByteCount == 3 && sub.Bytes[0] == 1 && sub.Bytes[1] == 0 && sub.Bytes[2] == 0;
-        }
-    }
-    EXPECT_TRUE(loops);
-    DGifCloseFile(gif, &error);
+    EXPECT_TRUE(gif.loops);
+
+    // Upscaled, the rectangles are upscaled with the frames.
+    const ToolRun scaled = record({"--frames", "3", "--start", "119", "--scale", "2", "-o", "big.gif"}, dir.path);
+    ASSERT_EQ(scaled.status, 0) << scaled.err;
+    const GifFrames big = decodeGif(dir.path + "/big.gif");
+    ASSERT_EQ(big.shown.size(), 3u);
+    EXPECT_EQ(big.width, 640);
+    for (size_t k = 0; k < big.shown.size(); ++k)
+        expectScaledFrame(big.shown[k].data(), 2, 2, 119 + static_cast<long>(k));
+}
+
+// The GIF writer on frames the show never makes: one that changes nothing, one whose changed
+// pixels take every index (so none is left to mark the unchanged ones), a change in the last
+// pixel alone, and a scale that is not square.
+TEST(Record, GifWriterEdgeFrames) {
+    TempDir dir;
+    std::vector<Surface> frames(5);
+    for (int i = 0; i < SURFACE_SIZE; ++i) frames[0][i] = static_cast<uint8_t>(i % 320 * 3 + i / 320 * 5);
+    for (int i = 0; i < 256; ++i) frames[0][2000 + i] = static_cast<uint8_t>(i + 1);
+    frames[1] = frames[0];
+    frames[2] = frames[1];
+    for (int i = 0; i < 256; ++i) frames[2][2000 + i] = static_cast<uint8_t>(i);
+    frames[3] = frames[2];
+    frames[3][SURFACE_SIZE - 1] ^= 0x55;
+    frames[4] = frames[3];
+    frames[4][0] = frames[4][SURFACE_SIZE - 1];  // both corners: the whole screen
+    frames[4][SURFACE_SIZE - 1] = 9;
+    ColourRegisters colours;
+    for (int i = 0; i < 768; ++i) colours.level[i] = static_cast<uint8_t>(i * 5 % 64);
+    OutputRequest request;
+    request.path = dir.path + "/edge.gif";
+    request.scaleX = 2;
+    request.scaleY = 3;
+    std::string error;
+    auto sink = openSink(request, error);
+    ASSERT_NE(sink, nullptr) << error;
+    for (size_t k = 0; k < frames.size(); ++k) ASSERT_TRUE(sink->frame(static_cast<long>(k + 1), frames[k], colours));
+    ASSERT_TRUE(sink->finish()) << sink->error();
+    const GifFrames gif = decodeGif(request.path);
+    ASSERT_EQ(gif.shown.size(), frames.size());
+    EXPECT_EQ(gif.header, "GIF89a");
+    for (size_t k = 0; k < frames.size(); ++k)
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 640; ++x)
+                ASSERT_EQ(gif.shown[k][static_cast<size_t>(y) * 640 + x], frames[k][(y / 3) * 320 + x / 2])
+                    << "frame " << k << " at " << x << "," << y;
+    EXPECT_EQ(gif.images[1].Width * gif.images[1].Height, 6);  // one pixel, 2 x 3, transparent
+    EXPECT_EQ(gif.control[2].TransparentColor, NO_TRANSPARENT_COLOR);
+    EXPECT_EQ((std::array<int, 4>{gif.images[3].Left, gif.images[3].Top, gif.images[3].Width, gif.images[3].Height}),
+              (std::array<int, 4>{638, 597, 2, 3}));
+    EXPECT_EQ(gif.images[4].Width, 640);
 }
 
 struct Png {
