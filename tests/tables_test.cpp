@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <set>
 
@@ -161,7 +162,7 @@ TEST(LightPaths, TableRowsAndRelations) {
             EXPECT_GE(q.y, 50);
             EXPECT_LE(q.y, 150);
         }
-        const double t = i * M_PI / 180;
+        const double t = i * std::numbers::pi / 180;
         const int directX = static_cast<int>(std::lround(160 + 110 * std::sin(t)));
         const int directY = static_cast<int>(std::lround(100 + 50 * std::cos(t)));
         EXPECT_LE(p1[i].x, directX);

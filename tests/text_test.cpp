@@ -1,13 +1,11 @@
 // text_test.cpp -- the glyph table, shadowed text and the two pages.
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <random>
 
 #include "fake_platform.h"
+#include "guard_page.h"
 #include "reference/reference_show.h"
 #include "render/shade.h"
 #include "text/glyphs.h"
@@ -130,22 +128,18 @@ TEST(DrawTextLine, EndsSpacesAndTheFiftyCharacterLimit) {
 // The 51st character byte lies on a page the process may not read: reading it would
 // crash the test. The 50 before it are read and drawn.
 TEST(DrawTextLine, NeverReadsTheFiftyFirstCharacter) {
-    const long page = sysconf(_SC_PAGESIZE);
-    void* mem = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mem, MAP_FAILED);
-    uint8_t* guard = static_cast<uint8_t*>(mem) + page;
-    uint8_t* line = guard - 52;  // halfX, y and 50 characters, all on the readable page
+    uint8_t* line = allocateBeforeGuardPage(52);  // halfX, y and 50 characters
+    ASSERT_NE(line, nullptr);
     line[0] = 0;
     line[1] = 30;
     std::memset(line + 2, 'B', 50);
-    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
     Surface s = filled(3);
     drawTextLine(s, glyphs(), line, 255, 254);
     Surface expected = filled(3);
     reference::drawTextLine(expected, glyphs(), line, 255, 254);
     EXPECT_EQ(s, expected);
     EXPECT_NE(s, filled(3));
-    munmap(mem, 2 * page);
+    freeBeforeGuardPage(line, 52);
 }
 
 TEST(DrawTextLine, ShadowsNeverDarkenTheNeighbouringText) {
