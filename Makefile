@@ -2,7 +2,7 @@
 # Both install the Debian packages they need first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run build test bench web deb deps clean check-format tidy
+.PHONY: run build test bench web deb windows deps clean check-format tidy
 
 run: build
 	./build/release/bbstro
@@ -52,6 +52,15 @@ tidy:
 deb:
 	tools/install-deps.sh deb
 	tools/make-deb.sh build/deb
+
+# The Windows programs, cross-built with mingw-w64 and SDL2/giflib/libpng from Debian's
+# source packages (built once into build/windows-deps), zipped into build/windows/.
+# The icon is cut from a frame drawn by the host's bbstro-record, hence `build` first.
+windows: build
+	tools/install-deps.sh windows
+	tools/build-windows-deps.sh build/windows-deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
 
 clean:
 	rm -rf build

@@ -1,5 +1,7 @@
 // sdl_platform.cpp -- the platform on SDL2: mode 13h is a window showing `screen` through
 // the colour registers, at 4:3, sharp, letterboxed; the keyboard is the window's.
+// main() is the show's own, not SDL's: on Windows SDL would otherwise rename it.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <cerrno>
@@ -111,6 +113,7 @@ void pumpEvents() {
 
 void openWindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: sharp pixels
+    SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) noDisplay("SDL could not start its video subsystem");
     // SDL falls back to a headless driver when it finds no display, and the show would
     // then wait for a key nobody can press. A headless driver asked for by name is fine.

@@ -1,0 +1,73 @@
+# Windows.cmake -- what the Windows build adds to the two programs (configured with the
+# `windows` preset, see `make windows`): an icon, version information and a manifest in
+# each exe; the zip a Windows user downloads.
+#
+# BBSTRO_ICON_RECORDER is a bbstro-record that runs on the build host: the icon is cut
+# from a frame of the show by tools/make-icons.sh.
+set(BBSTRO_ICON_RECORDER "" CACHE FILEPATH "A bbstro-record for the build host, which draws the icon's frame")
+if(NOT BBSTRO_ICON_RECORDER)
+    message(FATAL_ERROR "BBSTRO_ICON_RECORDER is not set: the Windows icon is drawn by a bbstro-record built for this machine")
+endif()
+set(BBSTRO_ZIP_DIR "${PROJECT_SOURCE_DIR}/build/windows" CACHE PATH "Where the Windows zip is put")
+
+set(_icon "${CMAKE_BINARY_DIR}/icons/bbstro.ico")
+add_custom_command(OUTPUT "${_icon}"
+    COMMAND "${PROJECT_SOURCE_DIR}/tools/make-icons.sh" "${BBSTRO_ICON_RECORDER}" "${CMAKE_BINARY_DIR}/icons"
+    DEPENDS "${PROJECT_SOURCE_DIR}/tools/make-icons.sh" "${BBSTRO_ICON_RECORDER}"
+    COMMENT "Cutting the icon from a frame of the show")
+add_custom_target(bbstro_icon DEPENDS "${_icon}")
+
+set(BBSTRO_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+set(BBSTRO_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
+set(BBSTRO_MANIFEST "${CMAKE_BINARY_DIR}/windows/bbstro.manifest")
+configure_file("${PROJECT_SOURCE_DIR}/windows/bbstro.manifest" "${BBSTRO_MANIFEST}" @ONLY)
+set(BBSTRO_ICON "${_icon}")
+
+# One resource script per program: the same icon and manifest, its own name.
+function(bbstro_windows_resources target description)
+    set(BBSTRO_PROGRAM "${target}")
+    set(BBSTRO_DESCRIPTION "${description}")
+    set(_rc "${CMAKE_BINARY_DIR}/windows/${target}.rc")
+    configure_file("${PROJECT_SOURCE_DIR}/windows/bbstro.rc.in" "${_rc}" @ONLY)
+    set_source_files_properties("${_rc}" PROPERTIES OBJECT_DEPENDS "${_icon};${BBSTRO_MANIFEST}")
+    target_sources(${target} PRIVATE "${_rc}")
+    add_dependencies(${target} bbstro_icon)
+endfunction()
+bbstro_windows_resources(bbstro "bbstro, the board's advertisement")
+bbstro_windows_resources(bbstro-record "bbstro-record, the show as GIF, PNG or raw frames")
+
+# --- The zip: the two programs (stripped), README.txt, the licence texts -----------------
+set(_name "bbstro-${PROJECT_VERSION}-win64")
+set(_stage "${CMAKE_BINARY_DIR}/zip/${_name}")
+set(_zip "${BBSTRO_ZIP_DIR}/${_name}.zip")
+configure_file("${PROJECT_SOURCE_DIR}/windows/README.txt" "${CMAKE_BINARY_DIR}/windows/README.txt" @ONLY)
+# The font's credit: the comment its header opens with.
+file(READ "${BBSTRO_FONT_DIR}/SDL2/SDL2_gfxPrimitives_font.h" _font)
+string(FIND "${_font}" "*/" _end)
+string(SUBSTRING "${_font}" 0 ${_end} _font)
+string(REGEX REPLACE "^/\\*\n*" "" _font "${_font}")
+file(WRITE "${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt"
+    "The 8x8 font of the show's text is data from SDL2_gfx (SDL2_gfxPrimitives_font.h):\n\n${_font}")
+set(BBSTRO_DEPS_LICENCES "${CMAKE_PREFIX_PATH}/licences" CACHE PATH "Licence texts of the cross-built libraries")
+add_custom_command(OUTPUT "${_zip}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${CMAKE_BINARY_DIR}/zip"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${_stage}/licences" "${BBSTRO_ZIP_DIR}"
+    COMMAND "${CMAKE_STRIP}" -o "${_stage}/bbstro.exe" "$<TARGET_FILE:bbstro>"
+    COMMAND "${CMAKE_STRIP}" -o "${_stage}/bbstro-record.exe" "$<TARGET_FILE:bbstro-record>"
+    # Text for Notepad: CR LF line ends.
+    COMMAND "${CMAKE_COMMAND}" -DIN=${CMAKE_BINARY_DIR}/windows/README.txt -DOUT=${_stage}/README.txt
+            -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
+    COMMAND "${CMAKE_COMMAND}" -DIN=${PROJECT_SOURCE_DIR}/LICENSE -DOUT=${_stage}/LICENSE.txt
+            -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
+    COMMAND "${CMAKE_COMMAND}" -DIN=${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt -DOUT=${_stage}/licences/font-SDL2_gfx.txt
+            -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
+    COMMAND "${CMAKE_COMMAND}" -DIN_DIR=${BBSTRO_DEPS_LICENCES} -DOUT_DIR=${_stage}/licences
+            -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${_zip}.tmp"
+    COMMAND zip -q -X -r "${_zip}.tmp" "${_name}"
+    COMMAND "${CMAKE_COMMAND}" -E rename "${_zip}.tmp" "${_zip}"
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/zip"
+    DEPENDS bbstro bbstro-record "${CMAKE_BINARY_DIR}/windows/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
+            "${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt" "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
+    COMMENT "Putting ${_name}.zip together")
+add_custom_target(windows_zip ALL DEPENDS "${_zip}")

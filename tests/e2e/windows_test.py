@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""windows_test.py -- the Windows programs, as shipped in the zip, under wine.
+
+Checks what a Windows user meets, against the Linux build: bbstro.exe shows exactly a
+frame of the show in a real window (wine's own Windows display driver on Xvfb, with a
+window manager), a bare modifier does not end it, a key does, with exit status 1 and the
+farewell byte for byte; bbstro-record.exe writes the same GIF, PNG, raw and RGB bytes as
+the Linux bbstro-record for the same arguments, to a file (replacing an old one) and to
+standard output; a failed recording leaves the old file and no temporary one. The core's
+unit tests, cross-built, run under wine too, so that a difference of the Windows C runtime
+shows where it starts.
+
+The wine prefix is made once (wineboot, a few seconds) and kept under build/.
+"""
+import argparse
+import os
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+ZIP = UNIT_TESTS = RECORD = FINDER = PREFIX = WINE = None
+PROGRAMS = None  # the unpacked zip's folder
+DISPLAY = None
+SCREEN = (1280, 1024)
+xvfb = None
+
+
+def find_wine():
+    for name in ("wine64", "wine"):
+        if shutil.which(name):
+            return shutil.which(name)
+    for path in ("/usr/lib/wine/wine64", "/usr/lib/wine/wine"):
+        if os.access(path, os.X_OK):
+            return path
+    sys.exit("windows_test.py: wine64 is missing (make test installs it)")
+
+
+def wine_env(**extra):
+    env = {k: v for k, v in os.environ.items() if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}
+    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    if DISPLAY:
+        env["DISPLAY"] = DISPLAY
+    env.update(extra)
+    return env
+
+
+def wineserver(*args):
+    server = os.path.join(os.path.dirname(os.path.realpath(WINE)), "wineserver")
+    if not os.access(server, os.X_OK):
+        server = shutil.which("wineserver") or "wineserver"
+    subprocess.run([server, *args], env=wine_env(), check=False)
+
+
+def make_prefix():
+    """A wine prefix of our own, made once; a half-made one is made again."""
+    ready = os.path.join(PREFIX, ".bbstro-ready")
+    if os.path.exists(ready):
+        return
+    shutil.rmtree(PREFIX, ignore_errors=True)
+    os.makedirs(os.path.dirname(PREFIX), exist_ok=True)
+    subprocess.run([WINE, "wineboot", "-i"], env=wine_env(DISPLAY=""), check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    wineserver("-w")
+    open(ready, "w").close()
+
+
+def start_xvfb():
+    global xvfb, DISPLAY
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while not number.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+    DISPLAY = ":" + number.decode().strip()
+    for _ in range(100):  # until a client gets through
+        if subprocess.run(["xdotool", "getdisplaygeometry"], env=wine_env(), capture_output=True).returncode == 0:
+            return
+        time.sleep(0.05)
+    raise RuntimeError("Xvfb on %s accepts no client" % DISPLAY)
+
+
+def xdotool(*args, check=True):
+    return subprocess.run(["xdotool", *args], env=wine_env(), capture_output=True, text=True, check=check)
+
+
+def exe(name):
+    return os.path.join(PROGRAMS, name)
+
+
+def slurp(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def tree(path):
+    """Every file under path, by relative name, with its bytes."""
+    found = {}
+    for base, _, files in os.walk(path):
+        for f in files:
+            full = os.path.join(base, f)
+            found[os.path.relpath(full, path)] = slurp(full)
+    return found
+
+
+def file_size_limit(limit):
+    """For a child: a file size limit (writes past it fail as on a full disk). SIGXFSZ is
+    ignored so that the write fails instead of the signal killing wine."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+class WindowsTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.communicate()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def dir(self, name):
+        path = os.path.join(self.tmp, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def test_zip_holds_the_programs_and_texts_and_needs_no_dll(self):
+        with zipfile.ZipFile(ZIP) as z:
+            names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
+        for wanted in ("bbstro.exe", "bbstro-record.exe", "README.txt", "LICENSE.txt",
+                       "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/zlib.txt",
+                       "licences/font-SDL2_gfx.txt"):
+            self.assertIn(wanted, names)
+        self.assertEqual([n for n in names if n.lower().endswith(".dll")], [])
+        self.assertIn(b"\r\n", slurp(exe("README.txt")))  # for Notepad
+        for program in ("bbstro.exe", "bbstro-record.exe"):
+            with self.subTest(program=program):
+                dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe(program)], capture_output=True,
+                                      text=True, check=True).stdout
+                self.assertRegex(dump, r"Subsystem\s+00000003\s+\(Windows CUI\)")  # a console program
+                dlls = {l.split(":", 1)[1].strip().lower() for l in dump.splitlines() if "DLL Name:" in l}
+                # Only Windows' own: no SDL2.dll, no libstdc++/libgcc/winpthread.
+                self.assertFalse({d for d in dlls if "sdl" in d or d.startswith("lib")}, dlls)
+                data = slurp(exe(program))
+                self.assertIn("PerMonitorV2".encode(), data)  # the manifest
+                self.assertIn("FileDescription".encode("utf-16-le"), data)  # the version information
+
+    def test_unit_tests_of_the_core_pass_under_wine(self):
+        r = subprocess.run([WINE, UNIT_TESTS, "--gtest_brief=1"], env=wine_env(), capture_output=True, text=True,
+                           timeout=600)
+        self.assertEqual(r.returncode, 0, r.stdout[-4000:] + r.stderr[-2000:])
+
+    def test_show_is_exact_modifiers_do_not_end_it_and_a_key_does(self):
+        wm = subprocess.Popen(["openbox"], env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(wm)
+        time.sleep(1.0)
+        show = subprocess.Popen([WINE, exe("bbstro.exe")], env=wine_env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, cwd=self.tmp)
+        self.procs.append(show)
+        window = None
+        end = time.time() + 60
+        while time.time() < end and not window:
+            r = xdotool("search", "--name", "^bbstro$", check=False)
+            if r.returncode == 0 and r.stdout.split():
+                window = r.stdout.split()[0]
+            elif show.poll() is not None:
+                self.fail("bbstro.exe ended early: %r" % (show.communicate(),))
+            else:
+                time.sleep(0.1)
+        self.assertTrue(window, "no bbstro window appeared")
+        time.sleep(1.0)  # a few frames in
+        first = self.screenshot_frame()
+        # Keys go through XTEST to the window under the pointer (wine ignores events sent
+        # to a window).
+        xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+        for key in ("shift", "ctrl", "alt", "Shift_R", "Control_R"):
+            xdotool("key", key)
+        time.sleep(0.5)
+        self.assertIsNone(show.poll(), "a bare modifier ended the show")
+        self.assertNotEqual(self.screenshot_frame(), first, "the show is not animating")
+        xdotool("key", "a")
+        try:
+            out, err = show.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("bbstro.exe did not end on a key")
+        self.assertEqual(show.returncode, 1, err)
+        farewell = subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
+        self.assertEqual(out, farewell)
+
+    def screenshot_frame(self):
+        last = None
+        for _ in range(4):  # a screenshot taken while the window is being redrawn is retried
+            shot = os.path.join(self.tmp, "shot.ppm")
+            subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot],
+                           check=True, env=wine_env())
+            r = subprocess.run([FINDER, shot], capture_output=True, text=True)
+            if r.returncode == 0:
+                return int(r.stdout.split()[0])
+            last = r.stdout + r.stderr
+        self.fail("the screen shows no frame of the show exactly: closest (frame, differing pixels): %s" % last)
+
+    def record_both(self, args, name, old=None):
+        """Runs the Linux and the Windows bbstro-record with the same arguments, each in a
+        directory of its own (holding `old` at `name` first, when given); returns both
+        runs and directories."""
+        runs = []
+        for side, command in (("linux", [RECORD]), ("windows", [WINE, exe("bbstro-record.exe")])):
+            where = self.dir(side + "-" + name.replace("/", "_"))
+            if old is not None:
+                with open(os.path.join(where, name), "wb") as f:
+                    f.write(old)
+            r = subprocess.run([*command, *args], env=wine_env(), cwd=where, capture_output=True, timeout=300)
+            self.assertEqual(r.returncode, 0, "%s: %s" % (side, r.stderr.decode(errors="replace")))
+            runs.append((r, where))
+        return runs
+
+    def test_recordings_are_byte_identical_to_the_linux_build(self):
+        # An old file of the same name each time: it is replaced in one step.
+        for args, name in ((["--start", "60", "--frames", "8", "-o", "show.gif"], "show.gif"),
+                           (["--frames", "3", "--aspect", "-o", "show.gif"], "show.gif"),
+                           (["--start", "64", "--frames", "1", "-o", "still.png"], "still.png"),
+                           (["--frames", "2", "--scale", "2", "-o", "big.png"], "big.png"),
+                           (["--frames", "5", "-o", "show.raw"], "show.raw"),
+                           (["--frames", "2", "--scale", "3", "--format", "rgb", "-o", "show.data"], "show.data")):
+            with self.subTest(args=args):
+                (_, linux), (_, windows) = self.record_both(args, name, old=b"the old show")
+                self.assertEqual(tree(windows), tree(linux))
+                self.assertNotEqual(slurp(os.path.join(windows, name)), b"the old show")
+        with self.subTest(args="a directory of PNG frames"):
+            (_, linux), (_, windows) = self.record_both(["--frames", "3", "--format", "png", "-o", "frames"], "frames")
+            self.assertEqual(sorted(tree(windows)), ["frames/frame-0001.png", "frames/frame-0002.png",
+                                                     "frames/frame-0003.png"])
+            self.assertEqual(tree(windows), tree(linux))
+
+    def test_streams_to_standard_output_are_byte_identical(self):
+        for args in (["--frames", "4", "--format", "raw", "-o", "-"],
+                     ["--start", "100", "--frames", "2", "--aspect", "--format", "rgb", "-o", "-"]):
+            with self.subTest(args=args):
+                (linux, _), (windows, _) = self.record_both(args, "stdout")
+                self.assertGreater(len(linux.stdout), 0)
+                self.assertTrue(windows.stdout == linux.stdout,
+                                "%d bytes from Windows, %d from Linux" % (len(windows.stdout), len(linux.stdout)))
+
+    def test_a_failed_recording_leaves_the_old_file_and_no_temporary(self):
+        def run(args, where, **kw):
+            return subprocess.run([WINE, exe("bbstro-record.exe"), *args], env=wine_env(), cwd=where,
+                                  capture_output=True, timeout=300, **kw)
+
+        # The disk fills up half way (a file size limit of 200 KB, some 8 frames in).
+        where = self.dir("full")
+        with open(os.path.join(where, "show.gif"), "wb") as f:
+            f.write(b"the old show")
+        r = run(["--frames", "60", "-o", "show.gif"], where, preexec_fn=file_size_limit(200000))
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"show.gif", r.stderr)
+        self.assertEqual(slurp(os.path.join(where, "show.gif")), b"the old show")
+        self.assertEqual(os.listdir(where), ["show.gif"])  # no temporary left
+
+        # A directory nobody may write in: made read-only for us, or, for root (who may
+        # write anywhere), a read-only mount of it in a mount namespace of its own.
+        where = self.dir("locked")
+        with open(os.path.join(where, "show.gif"), "wb") as f:
+            f.write(b"the old show")
+        if os.geteuid() != 0:
+            os.chmod(where, 0o555)
+            try:
+                r = run(["--frames", "3", "-o", "show.gif"], where)
+            finally:
+                os.chmod(where, 0o755)
+        else:
+            # wineserver opens the files: it must run in the namespace too, so the one
+            # outside is stopped first and the one inside is waited for.
+            wineserver("-k")
+            wineserver("-w")
+            script = ('mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" || exit 77\n'
+                      'cd "$1" && "$2" "$3" --frames 3 -o show.gif; status=$?\n'
+                      '"$4" -w; exit $status')
+            server = os.path.join(os.path.dirname(os.path.realpath(WINE)), "wineserver")
+            r = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh", where, WINE,
+                                exe("bbstro-record.exe"), server], env=wine_env(), capture_output=True, timeout=300)
+            if r.returncode == 77:
+                self.skipTest("no read-only mount here (root in a container without CAP_SYS_ADMIN); "
+                              "the full disk above is checked")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"show.gif", r.stderr)
+        self.assertEqual(slurp(os.path.join(where, "show.gif")), b"the old show")
+        self.assertEqual(os.listdir(where), ["show.gif"])
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zip", required=True)
+    parser.add_argument("--unit-tests", required=True)
+    parser.add_argument("--record", required=True, help="the Linux bbstro-record")
+    parser.add_argument("--frames", required=True, help="the frame finder")
+    parser.add_argument("--prefix", required=True, help="the wine prefix (made when missing)")
+    args, rest = parser.parse_known_args()
+    ZIP, UNIT_TESTS, RECORD, FINDER = args.zip, args.unit_tests, args.record, args.frames
+    PREFIX = os.path.abspath(args.prefix)
+    for tool in ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"):
+        if not shutil.which(tool):
+            sys.exit("windows_test.py: %s is missing (make test installs it)" % tool)
+    for path in (ZIP, UNIT_TESTS):
+        if not os.path.exists(path):
+            sys.exit("windows_test.py: %s is missing (make windows builds it)" % path)
+    WINE = find_wine()
+    unpacked = tempfile.mkdtemp()
+    with zipfile.ZipFile(ZIP) as z:
+        z.extractall(unpacked)
+    PROGRAMS = os.path.join(unpacked, os.path.splitext(os.path.basename(ZIP))[0])
+    make_prefix()
+    start_xvfb()
+    try:
+        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    finally:
+        wineserver("-k")
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(unpacked, ignore_errors=True)
+    sys.exit(0 if result.wasSuccessful() else 1)
