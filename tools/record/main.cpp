@@ -1,13 +1,16 @@
 // main.cpp -- bbstro-record: the show, frame for frame, as an animated GIF, indexed PNG
 // frames, or a raw stream of indices or 24-bit RGB (for a video encoder). The frames are
 // the show's own, made by the same driver, tables and routines as on the screen.
-#include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 
 #include "driver/driver.h"
+#include "platform/os/files.h"
+#include "platform/os/interrupts.h"
 #include "platform/record/record.h"
 #include "writers.h"
 
@@ -27,26 +30,45 @@ constexpr int MAX_SIDE = 8192;       // pixels on a side of the output
     std::exit(2);
 }
 
-bool endsWith(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+// The extension of the output's file name, in lower case ("show.GIF": "gif"), or "".
+std::string extensionOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// A count from the command line, read as a decimal number: leading zeros are plain digits
+// ("010" is 10), and a sign, a base prefix ("0x10") or anything after the digits is refused.
+long wholeNumber(const std::string& option, const std::string& text, long low, long high) {
+    const bool negative = text.size() > 1 && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        usageError(option + " " + text + ": " + text + " is not a whole number");
+    const auto first = digits.find_first_not_of('0');
+    const std::string significant = first == std::string::npos ? "0" : digits.substr(first);
+    const long value = significant.size() > 9 ? high + 1 : std::stol(significant);
+    if (negative || value < low || value > high)
+        usageError(option + " " + text + ": from " + std::to_string(low) + " to " + std::to_string(high));
+    return value;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Records the show as an animated GIF, PNG frames or a raw video stream.", "bbstro-record"};
-    long frames = 128, start = 1;
-    int scale = 1;
+    std::string frameCount = "128", startFrame = "1", scaleFactor = "1";
     bool aspect = false;
     std::string format, output;
     app.add_option("-o,--output", output, "Output file, directory (png) or - for standard output (raw, rgb)")
         ->required();
-    app.add_option("--frames", frames, "How many frames (default 128)")->check(CLI::Range(1L, MAX_FRAMES));
-    app.add_option("--start", start, "First frame written, counted from 1 as the show counts (default 1)")
-        ->check(CLI::Range(1L, MAX_FRAMES));
+    app.add_option("--frames", frameCount, "How many frames (default 128)");
+    app.add_option("--start", startFrame, "First frame written, counted from 1 as the show counts (default 1)");
     app.add_option("--format", format, "gif, png, raw or rgb (default: from the output's extension)")
         ->check(CLI::IsMember({"gif", "png", "raw", "rgb"}));
-    app.add_option("--scale", scale, "Whole-number upscaling, nearest pixel (default 1)")->check(CLI::Range(1, 64));
+    app.add_option("--scale", scaleFactor, "Whole-number upscaling, nearest pixel (default 1)");
     app.add_flag("--aspect", aspect, "Pixels 1.2 times as tall, as on a 4:3 screen (a 5x6 upscale: 1600x1200)");
     app.footer(
         "raw: 64,000 colour indices a frame (times the upscale), back to back; rgb: 3 bytes a pixel.\n"
@@ -54,11 +76,23 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
+        // A help that cannot be written (a full disk, a closed stdout) is a failure too.
+        errno = 0;
+        std::fputs(app.help().c_str(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "bbstro-record: cannot write the help to standard output: %s\n",
+                         errno ? std::strerror(errno) : "write error");
+            return 1;
+        }
         return 0;
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
+
+    const long frames = wholeNumber("--frames", frameCount, 1, MAX_FRAMES);
+    const long start = wholeNumber("--start", startFrame, 1, MAX_FRAMES);
+    const int scale = static_cast<int>(wholeNumber("--scale", scaleFactor, 1, 64));
+    if (output.empty()) usageError("--output is empty: give a file, a directory (png) or - (raw, rgb)");
 
     OutputRequest out;
     out.path = output;
@@ -74,18 +108,15 @@ int main(int argc, char** argv) {
                    " ends after frame " + std::to_string(MAX_FRAMES));
 
     const bool toStdout = output == "-";
+    const std::string extension = extensionOf(output);
     for (const char* known : {"gif", "png", "raw", "rgb"})
-        if (!format.empty() && format != known && endsWith(output, std::string(".") + known))
+        if (!format.empty() && format != known && extension == known)
             usageError("--format " + format + " does not fit --output " + output + ", a ." + known + " name");
     if (format.empty()) {
-        if (toStdout || endsWith(output, ".raw"))
+        if (toStdout)
             format = "raw";
-        else if (endsWith(output, ".gif"))
-            format = "gif";
-        else if (endsWith(output, ".png"))
-            format = "png";
-        else if (endsWith(output, ".rgb"))
-            format = "rgb";
+        else if (extension == "gif" || extension == "png" || extension == "raw" || extension == "rgb")
+            format = extension;
         else
             usageError("--output " + output + ": cannot tell the format from its name; give --format");
     }
@@ -95,22 +126,31 @@ int main(int argc, char** argv) {
                                    : Format::RGB;
     if (toStdout && (out.format == Format::GIF || out.format == Format::PNG))
         usageError("--format " + format + " does not go to standard output (-o -): only raw and rgb do");
-    if (toStdout && isatty(STDOUT_FILENO))
+    if (toStdout && os::isTerminal(stdout))
         usageError("-o -: standard output is a terminal; pipe it into a program or a file");
+    const bool endsInSeparator = output.back() == '/' || output.back() == '\\';
     if (out.format == Format::PNG) {
-        out.directory = !endsWith(output, ".png");
+        out.directory = extension != "png" || endsInSeparator;
         if (!out.directory && frames > 1)
             usageError("--output " + output + " is one PNG file and holds one frame: use --frames 1, or a directory");
-    } else if (!toStdout && endsWith(output, "/")) {
+    } else if (!toStdout && endsInSeparator) {
         usageError("--output " + output + " is a directory; only --format png writes into a directory");
     }
 
+    // Interrupts are caught from before the first temporary exists, so none is left behind.
+    os::letWritesFail();
+    os::catchInterrupts();
     std::string error;
     std::unique_ptr<FrameSink> sink = openSink(out, error);
+    if (os::interruptedBy()) {  // waiting for a FIFO's reader, say
+        sink.reset();
+        std::fprintf(stderr, "bbstro-record: interrupted by %s; nothing was put in place\n", os::interruptedBy());
+        os::endInterrupted();
+    }
     if (!sink) {
         std::fprintf(stderr, "bbstro-record: %s\n", error.c_str());
         return 1;
     }
-    startRecording({start, frames, isatty(STDERR_FILENO) != 0}, *sink);
+    startRecording({start, frames, os::isTerminal(stderr)}, *sink);
     runShow();
 }

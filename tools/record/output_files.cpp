@@ -1,81 +1,125 @@
-// output_files.cpp -- temporary names, renames and clean-up.
+// output_files.cpp -- where output goes, what is checked before recording, and how it is
+// put in place or cleaned up (the system's side is in platform/os/files.h).
 #include "output_files.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include "platform/os/files.h"
 
 namespace {
 
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+std::string withoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
 }
 
-std::string nameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The directory a new file or directory `target` goes in must be there before recording.
+bool parentIsThere(const std::string& given, const std::string& target, std::string& error) {
+    const std::string parent = os::parentOf(target);
+    os::Kind kind;
+    std::string reason;
+    if (!os::kindOf(parent, kind, reason)) {
+        error = "cannot write " + given + ": " + reason;
+        return false;
+    }
+    if (kind != os::Kind::DIRECTORY) {
+        error = "cannot write " + given + ": its directory " + parent + " does not exist";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-unsigned defaultMode(unsigned requested) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return requested & ~mask;
+bool isFrameName(const std::string& name) {
+    constexpr size_t PREFIX = 6, SUFFIX = 4;  // "frame-", ".png"
+    if (name.size() < PREFIX + 4 + SUFFIX || name.compare(0, PREFIX, "frame-") != 0 ||
+        name.compare(name.size() - SUFFIX, SUFFIX, ".png") != 0)
+        return false;
+    const std::string digits = name.substr(PREFIX, name.size() - PREFIX - SUFFIX);
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+FILE* standardOutput() {
+    os::setBinary(stdout);
+    return stdout;
 }
 
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+// ---- one file ---------------------------------------------------------------------------
+
 PendingFile::~PendingFile() {
     if (file || !temporary.empty()) discard();
 }
 
-bool PendingFile::open(const std::string& target, std::string& error) {
-    path = target;
-    std::string pattern = directoryOf(target) + "/." + nameOf(target) + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = systemError("cannot create a file in", directoryOf(target));
+bool PendingFile::open(const std::string& given, std::string& error) {
+    path = given;
+    if (given == "-") {
+        file = standardOutput();
+        inPlace = true;
+        return true;
+    }
+    os::Kind kind;
+    std::string reason;
+    if (!os::kindOf(given, kind, reason)) {
+        error = "cannot write " + given + ": " + reason;
         return false;
     }
-    temporary = name.data();
-    if (fchmod(fd, defaultMode(0666)) != 0) {
-        error = systemError("cannot set the mode of", temporary);
-        close(fd);
+    switch (kind) {
+        case os::Kind::STREAM:
+            file = os::openStream(given, reason);
+            if (!file) error = "cannot write " + given + ": " + reason;
+            inPlace = true;
+            return file != nullptr;
+        case os::Kind::DIRECTORY:
+            error = "cannot write " + given + ": it is a directory; only --format png writes frames into one";
+            return false;
+        case os::Kind::OTHER:
+            error = "cannot write " + given + ": it is neither a file nor a device nor a FIFO";
+            return false;
+        case os::Kind::REGULAR:
+        case os::Kind::MISSING:
+            break;
+    }
+    if (!os::resolveLinks(given, target, reason)) {
+        error = "cannot write " + given + ": " + reason;
         return false;
     }
-    file = fdopen(fd, "wb");
+    if (kind == os::Kind::MISSING && !parentIsThere(given, target, error)) return false;
+    file = os::createTemporaryFile(os::parentOf(target), temporary, reason);
     if (!file) {
-        error = systemError("cannot write", temporary);
-        close(fd);
+        error = "cannot create a file in " + os::parentOf(target) + ": " + reason;
         return false;
     }
     return true;
 }
 
 bool PendingFile::commit(std::string& error) {
-    bool ok = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
-    if (!ok) error = systemError("cannot write", path);
-    if (std::fclose(file) != 0 && ok) {
-        error = systemError("cannot write", path);
-        ok = false;
-    }
+    FILE* written = file;
     file = nullptr;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = systemError("cannot put the output in place at", path);
-        ok = false;
+    if (inPlace) {
+        const std::string name = path == "-" ? std::string("standard output") : path;
+        errno = 0;
+        bool ok = std::fflush(written) == 0 && !std::ferror(written);
+        if (!ok) error = systemError("cannot write", name);
+        if (written != stdout && std::fclose(written) != 0 && ok) {
+            error = systemError("cannot write", name);
+            ok = false;
+        }
+        return ok;
     }
-    if (!ok) {
+    std::string reason;
+    if (!os::completeFile(written, target, reason)) {
+        error = "cannot write " + path + ": " + reason;
+        discard();
+        return false;
+    }
+    if (!os::replaceFile(temporary, target, reason)) {
+        error = "cannot put the output in place at " + target + ": " + reason;
         discard();
         return false;
     }
@@ -84,77 +128,94 @@ bool PendingFile::commit(std::string& error) {
 }
 
 void PendingFile::discard() {
-    if (file) (void)std::fclose(file);  // thrown away: its errors no longer matter
+    if (file && file != stdout) (void)std::fclose(file);  // thrown away: its errors no longer matter
     file = nullptr;
-    if (!temporary.empty()) unlink(temporary.c_str());
+    if (!temporary.empty()) os::removeFile(temporary);
     temporary.clear();
 }
+
+// ---- a directory of frames --------------------------------------------------------------
 
 PendingDirectory::~PendingDirectory() {
     if (!temporary.empty()) discard();
 }
 
-bool PendingDirectory::open(const std::string& target, std::string& error) {
-    path = target;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        error = systemError("cannot write frames into", path);
+bool PendingDirectory::open(const std::string& given, std::string& error) {
+    path = withoutTrailingSeparators(given);
+    os::Kind kind;
+    std::string reason;
+    if (!os::kindOf(path, kind, reason)) {
+        error = "cannot write frames into " + path + ": " + reason;
         return false;
     }
-    std::string pattern = directoryOf(path) + "/." + nameOf(path) + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) {
-        error = systemError("cannot create a directory in", directoryOf(path));
+    if (kind != os::Kind::MISSING && kind != os::Kind::DIRECTORY) {
+        error = "cannot write frames into " + path + ": it is not a directory";
         return false;
     }
-    temporary = name.data();
-    chmod(temporary.c_str(), defaultMode(0777));
+    if (!os::resolveLinks(path, target, reason)) {
+        error = "cannot write frames into " + path + ": " + reason;
+        return false;
+    }
+    if (kind == os::Kind::MISSING && !parentIsThere(path, target, error)) return false;
+    if (kind == os::Kind::DIRECTORY) {
+        // Replaced as a whole, so only when it holds nothing but an earlier set of frames.
+        std::vector<std::string> names;
+        if (!os::listDirectory(target, names, reason)) {
+            error = "cannot write frames into " + path + ": " + reason;
+            return false;
+        }
+        for (const std::string& name : names)
+            if (!isFrameName(name) || !os::isPlainFile(target + "/" + name)) {
+                error = "cannot write frames into " + path + ": it holds " + name +
+                        ", which is not a frame; give a new or empty directory, or one of earlier frames only";
+                return false;
+            }
+    }
+    if (!os::createTemporaryDirectory(os::parentOf(target), temporary, reason)) {
+        error = "cannot create a directory in " + os::parentOf(target) + ": " + reason;
+        return false;
+    }
     return true;
 }
 
-bool PendingDirectory::commit(std::string& error) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {  // a new directory: the whole of it at once
-        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-            error = systemError("cannot put the frames in place at", path);
-            discard();
-            return false;
-        }
-        temporary.clear();
-        return true;
+FILE* PendingDirectory::create(const std::string& name, std::string& error) {
+    std::string reason;
+    FILE* file = os::createFileIn(temporary, name, reason);
+    if (!file) {
+        error = "cannot write " + path + "/" + name + ": " + reason;
+        return nullptr;
     }
-    DIR* dir = opendir(temporary.c_str());
-    if (!dir) {
-        error = systemError("cannot read", temporary);
+    created.push_back(name);
+    return file;
+}
+
+bool PendingDirectory::commit(std::string& error) {
+    std::string old, reason;
+    if (!os::replaceDirectory(temporary, target, old, reason)) {
+        error = "cannot put the frames in place at " + path + ": " + reason;
         discard();
         return false;
     }
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(dir);
-    for (const std::string& n : names) {
-        if (std::rename(file(n).c_str(), (path + "/" + n).c_str()) != 0) {
-            error = systemError("cannot put the frames in place at", path);
-            discard();
-            return false;
-        }
-    }
-    rmdir(temporary.c_str());
     temporary.clear();
+    created.clear();
+    if (old.empty()) return true;
+    // The earlier set, now under the temporary name: only its frames are removed, so a
+    // file put into the directory during the recording is not lost.
+    std::vector<std::string> names;
+    if (os::listDirectory(old, names, reason))
+        for (const std::string& name : names)
+            if (isFrameName(name) && os::isPlainFile(old + "/" + name)) os::removeFile(old + "/" + name);
+    os::removeDirectory(old);
+    if (os::listDirectory(old, names, reason))
+        std::fprintf(stderr, "bbstro-record: the earlier frames' directory is left as %s: it holds other files\n",
+                     old.c_str());
     return true;
 }
 
 void PendingDirectory::discard() {
     if (temporary.empty()) return;
-    if (DIR* dir = opendir(temporary.c_str())) {
-        while (dirent* e = readdir(dir))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) unlink(file(e->d_name).c_str());
-        closedir(dir);
-    }
-    rmdir(temporary.c_str());
+    for (const std::string& name : created) os::removeFile(temporary + "/" + name);
+    created.clear();
+    os::removeDirectory(temporary);
     temporary.clear();
 }

@@ -276,12 +276,8 @@ struct PngSink : FrameSink {
         }
         char name[32];
         std::snprintf(name, sizeof name, "frame-%04ld.png", number);
-        const std::string path = directory.file(name);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) {
-            message = systemError("cannot write", request.path + "/" + name);
-            return false;
-        }
+        FILE* f = directory.create(name, message);
+        if (!f) return false;
         bool ok = writePng(f, pixels, scaled.width, scaled.height, palette.data());
         ok = std::fflush(f) == 0 && ok && !std::ferror(f);
         ok = std::fclose(f) == 0 && ok;
@@ -320,7 +316,7 @@ struct StreamSink : FrameSink {
 
     bool open(std::string& error) {
         if (toStdout()) {
-            file = stdout;
+            file = standardOutput();
             return true;
         }
         if (!out.open(request.path, error)) return false;

@@ -2,10 +2,10 @@
 // buffer, the keyboard a counter, and standard output is left to the recording (the
 // farewell is not part of it).
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/interrupts.h"
 #include "platform/platform.h"
 #include "platform/record/record.h"
 
@@ -15,15 +15,18 @@ RecordRequest request;
 FrameSink* sink;
 long framesShown;
 int waitingKeys;
-volatile std::sig_atomic_t interrupted;
 std::chrono::steady_clock::time_point started, lastProgress;
 
-extern "C" void onInterrupt(int) { interrupted = 1; }
-
+// A failure, or an interrupt (which may also be why a write failed): nothing is left
+// behind but what was there before.
 [[noreturn]] void fail(const std::string& why) {
     if (request.progress) std::fputc('\n', stderr);
-    std::fprintf(stderr, "bbstro-record: %s\n", why.c_str());
     sink->abandon();
+    if (const char* by = os::interruptedBy()) {
+        std::fprintf(stderr, "bbstro-record: interrupted by %s; nothing was put in place\n", by);
+        os::endInterrupted();
+    }
+    std::fprintf(stderr, "bbstro-record: %s\n", why.c_str());
     std::exit(1);
 }
 
@@ -42,12 +45,8 @@ void showProgress(bool last) {
 void startRecording(const RecordRequest& r, FrameSink& s) {
     request = r;
     sink = &s;
-    // A write past a file size limit fails with EFBIG instead of killing the process,
-    // and a closed pipe with EPIPE, so the failure is reported and cleaned up.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    os::letWritesFail();
+    os::catchInterrupts();
     started = lastProgress = std::chrono::steady_clock::now();
 }
 
@@ -65,7 +64,7 @@ void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 
 void showScreen() {
     ++framesShown;
-    if (interrupted) fail("interrupted; nothing written");
+    if (os::interruptedBy()) fail("");
     if (framesShown < request.first) return;
     if (!sink->frame(framesShown, screen, colourRegisters)) fail(sink->error());
     if (request.progress) showProgress(false);
