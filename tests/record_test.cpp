@@ -13,11 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/sysmacros.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "driver/driver.h"
 #include "fake_platform.h"
@@ -39,28 +44,43 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Runs bbstro-record with the arguments in `dir`; stdout to `stdoutPath` when given.
-ToolRun record(const std::vector<std::string>& args, const std::string& dir, const std::string& stdoutPath = "",
-               long fileSizeLimit = 0) {
+constexpr const char* CLOSED = "<closed>";  // as stdoutPath: standard output closed
+
+// Starts bbstro-record with the arguments in `dir`; stdout to `stdoutPath` when given;
+// its stderr goes to dir/.stderr.
+pid_t startRecord(const std::vector<std::string>& args, const std::string& dir, const std::string& stdoutPath = "",
+                  long fileSizeLimit = 0) {
     const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(99);
-        const int out = open((stdoutPath.empty() ? outFile : stdoutPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
         dup2(err, 2);
+        if (stdoutPath == CLOSED) {
+            close(1);
+        } else {
+            const int out =
+                open((stdoutPath.empty() ? outFile : stdoutPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+        }
         if (fileSizeLimit) {
             rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         umask(022);
+        for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(number, SIG_DFL);  // not a shell's SIG_IGN
         std::vector<char*> argv = {const_cast<char*>(BBSTRO_RECORD)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(BBSTRO_RECORD, argv.data());
         _exit(98);
     }
+    return pid;
+}
+
+// Waits for a run of startRecord; a death by signal N is status 128 + N, as in a shell.
+ToolRun finishRecord(pid_t pid, const std::string& dir, const std::string& stdoutPath = "") {
+    const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
     ToolRun r;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -70,6 +90,12 @@ ToolRun record(const std::vector<std::string>& args, const std::string& dir, con
     unlink(outFile.c_str());
     unlink(errFile.c_str());
     return r;
+}
+
+// Runs bbstro-record with the arguments in `dir`; stdout to `stdoutPath` when given.
+ToolRun record(const std::vector<std::string>& args, const std::string& dir, const std::string& stdoutPath = "",
+               long fileSizeLimit = 0) {
+    return finishRecord(startRecord(args, dir, stdoutPath, fileSizeLimit), dir, stdoutPath);
 }
 
 struct TempDir {
@@ -422,6 +448,17 @@ TEST(Record, BadCommandLinesNameTheOptionAndExit2) {
         {{"-o", "x.mp4"}, "--output"},
         {{"-o", "-", "--format", "gif"}, "--format"},
         {{"-o", "show.gif", "--format", "png"}, "--format"},
+        {{"-o", "show.GIF", "--format", "png"}, "--format"},
+        {{"-o", "Frames.PNG", "--frames", "2"}, "--output"},
+        {{"-o", "x.gif/"}, "x.gif/ is a directory"},
+        {{"-o", ""}, "--output is empty"},
+        {{"-o", "x.gif", "--frames", "5abc"}, "--frames 5abc: 5abc is not a whole number"},
+        {{"-o", "x.gif", "--frames", "0x10"}, "0x10 is not a whole number"},
+        {{"-o", "x.gif", "--start", "1e3"}, "--start 1e3: 1e3 is not a whole number"},
+        {{"-o", "x.gif", "--scale", "+2"}, "--scale +2: +2 is not a whole number"},
+        {{"-o", "x.gif", "--frames", " 5"}, "not a whole number"},
+        {{"-o", "x.gif", "--frames", "99999999999999999999"}, "--frames"},
+        {{"-o", "x.gif", "--start", "100000", "--frames", "2"}, "--start"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -437,6 +474,80 @@ TEST(Record, BadCommandLinesNameTheOptionAndExit2) {
     const ToolRun help = record({"--help"}, dir.path);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--frames"), std::string::npos);
+    // A help nobody can read is a failure: a full disk, a closed standard output.
+    for (const std::string& to : {std::string("/dev/full"), std::string(CLOSED)}) {
+        const ToolRun lost = record({"--help"}, dir.path, to);
+        EXPECT_EQ(lost.status, 1) << to;
+        EXPECT_NE(lost.err.find("cannot write the help"), std::string::npos) << to << ": " << lost.err;
+    }
+}
+
+// Numbers are decimal, and each limit's edge is inside it: such a run is not refused (it
+// stops at its missing directory instead, once the command line has passed).
+TEST(Record, NumbersAreDecimalAndEveryLimitsEdgeIsAllowed) {
+    TempDir dir;
+    const std::vector<std::string> edges[] = {
+        {"--frames", "100000"},
+        {"--start", "100000", "--frames", "1"},
+        {"--start", "99999", "--frames", "2"},
+        {"--frames", "000100000"},
+        {"--scale", "25"},
+        {"--scale", "5", "--aspect"},
+    };
+    for (std::vector<std::string> args : edges) {
+        args.insert(args.end(), {"-o", "missing/x.gif"});
+        const ToolRun r = record(args, dir.path);
+        EXPECT_EQ(r.status, 1) << args[0] << " " << args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find("missing"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+    }
+    // "010" is ten, not eight.
+    const ToolRun r = record({"--frames", "010", "--start", "0118", "-o", "-"}, dir.path, dir.path + "/stream");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string raw = slurp(dir.path + "/stream");
+    ASSERT_EQ(raw.size(), 10u * 64000);
+    expectScaledFrame(reinterpret_cast<const uint8_t*>(raw.data()) + 9 * 64000, 1, 1, 127);
+}
+
+TEST(Record, ExtensionsMatchWithoutRegardToCase) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string begins;
+        size_t size;  // 0: any
+    };
+    const Case cases[] = {
+        {"SHOW.Gif", "GIF8", 0},
+        {"still.PNG", "\x89PNG", 0},
+        {"clip.RGB", "", 3 * 64000},
+        {"clip.Raw", "", 64000},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = record({"--frames", "1", "-o", c.name}, dir.path);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        const std::string written = slurp(dir.path + "/" + c.name);
+        EXPECT_EQ(written.compare(0, c.begins.size(), c.begins), 0) << c.name;
+        if (c.size) EXPECT_EQ(written.size(), c.size) << c.name;
+    }
+}
+
+// Raw frames onto a terminal would bury it in bytes: refused before any is written.
+TEST(Record, StandardOutputOntoATerminalIsRefused) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl(BBSTRO_RECORD, BBSTRO_RECORD, "--frames", "3", "-o", "-", static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << seen;
+    EXPECT_NE(seen.find("standard output is a terminal"), std::string::npos) << seen;
+    EXPECT_LT(seen.size(), 1000u);  // the message, not frames
 }
 
 // With stderr on a terminal, a progress line: frames done, of how many, frames per second.
@@ -459,6 +570,326 @@ TEST(Record, ProgressLineOnATerminal) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     EXPECT_NE(seen.find("frame 40 of 40"), std::string::npos) << seen;
     EXPECT_NE(seen.find("frames/s"), std::string::npos) << seen;
+}
+
+void put(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// Everything under `root` (but the runner's .stdout and .stderr): each name with its
+// type, permission bits and contents or link target.
+std::map<std::string, std::string> snapshot(const std::string& root, const std::string& under = "") {
+    std::map<std::string, std::string> seen;
+    DIR* d = opendir((root + under).c_str());
+    if (!d) return seen;
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || (under.empty() && (name == ".stdout" || name == ".stderr"))) continue;
+        const std::string rel = under + "/" + name, full = root + rel;
+        struct stat st;
+        lstat(full.c_str(), &st);
+        std::string what = std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode)) what += " " + slurp(full);
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = readlink(full.c_str(), target, sizeof target);
+            what += " -> " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+        }
+        seen[rel] = what;
+        if (S_ISDIR(st.st_mode)) seen.merge(snapshot(root, rel));
+    }
+    closedir(d);
+    return seen;
+}
+
+// What every failure case starts from: earlier output of each kind, and things that are
+// not output at all.
+void earlierOutput(const std::string& dir) {
+    put(dir + "/show.gif", "the old show");
+    chmod((dir + "/show.gif").c_str(), 0600);
+    put(dir + "/still.png", "the old still");
+    mkdir((dir + "/frames").c_str(), 0750);
+    put(dir + "/frames/frame-0001.png", "old frame");
+    mkdir((dir + "/mixed").c_str(), 0755);
+    put(dir + "/mixed/frame-0001.png", "old frame");
+    put(dir + "/mixed/notes.txt", "a sysop's notes");
+    put(dir + "/plain", "a plain file");
+    mkdir((dir + "/dir.gif").c_str(), 0755);
+}
+
+off_t sizeOfRecording(const std::vector<std::string>& args, const std::string& name) {
+    TempDir dir;
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"-o", name});
+    EXPECT_EQ(record(all, dir.path).status, 0);
+    struct stat st;
+    return stat((dir.path + "/" + name).c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// Each way a run can fail: what it says, and that it leaves exactly what was there before:
+// no temporary, no half-written file, no earlier output damaged or gone. The checks that
+// can be made before recording are made then (a long run under a small file size limit
+// would fail with another message).
+TEST(Record, EachFailureSaysWhyAndLeavesWhatWasThere) {
+    const off_t gifSize = sizeOfRecording({"--frames", "30"}, "x.gif");
+    const off_t pngSize = sizeOfRecording({"--frames", "1", "--start", "70"}, "x.png");
+    const std::string tooLong = std::string(252, 'n') + ".gif";  // 256 bytes
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        off_t limit;  // a file size limit in bytes (0: none)
+        std::vector<std::string> says;
+        std::string stdoutTo = "";
+    };
+    const Case cases[] = {
+        {"the disk fills up half way",
+         {"--frames", "60", "-o", "show.gif"},
+         200000,
+         {"cannot write show.gif: File too large"}},
+        {"only the final flush fails",
+         {"--frames", "30", "-o", "show.gif"},
+         gifSize - 1,
+         {"cannot write show.gif: File too large"}},
+        {"a single PNG's final flush fails",
+         {"--frames", "1", "--start", "70", "-o", "still.png"},
+         pngSize - 1,
+         {"cannot write still.png: File too large"}},
+        {"a new file's last frame does not fit",
+         {"--frames", "2", "-o", "clip.rgb"},
+         2 * 192000 - 1,
+         {"cannot write clip.rgb"}},
+        {"a frame file does not fit",
+         {"--frames", "60", "--format", "png", "-o", "frames"},
+         20000,
+         {"cannot write frames/frame-00", ".png: File too large"}},
+        {"no such directory",
+         {"--frames", "100000", "-o", "missing/show.gif"},
+         1000000,
+         {"cannot write missing/show.gif: its directory missing does not exist"}},
+        {"a file where its directory should be",
+         {"--frames", "100000", "-o", "plain/show.gif"},
+         1000000,
+         {"cannot write plain/show.gif: Not a directory"}},
+        {"a directory for one file",
+         {"--frames", "100000", "-o", "dir.gif"},
+         1000000,
+         {"cannot write dir.gif: it is a directory"}},
+        {"a name too long", {"--frames", "100000", "-o", tooLong}, 1000000, {"File name too long"}},
+        {"frames onto a file",
+         {"--frames", "100000", "--format", "png", "-o", "plain"},
+         1000000,
+         {"cannot write frames into plain: it is not a directory"}},
+        {"frames into a directory of other things",
+         {"--frames", "100000", "--format", "png", "-o", "mixed"},
+         1000000,
+         {"cannot write frames into mixed: it holds notes.txt"}},
+        {"frames where their directory's directory is missing",
+         {"--frames", "100000", "--format", "png", "-o", "missing/frames"},
+         1000000,
+         {"its directory missing does not exist"}},
+        {"a full standard output",
+         {"--frames", "3", "-o", "-"},
+         0,
+         {"cannot write standard output: No space left"},
+         "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        earlierOutput(dir.path);
+        const auto before = snapshot(dir.path);
+        const ToolRun r = record(c.args, dir.path, c.stdoutTo, c.limit);
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const std::string& words : c.says) EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
+        EXPECT_EQ(snapshot(dir.path), before);
+    }
+}
+
+// An interrupt -- Ctrl+C, kill, the terminal closing, Ctrl+\ -- at any moment of a run:
+// the earlier output stays, the temporaries go, and the process dies of the signal.
+TEST(Record, AnInterruptLeavesWhatWasThere) {
+    struct Signal {
+        int number;
+        const char* name;
+        int status;  // SIGQUIT: no core of a program that has cleaned up
+    };
+    const Signal signals[] = {
+        {SIGINT, "SIGINT", 128 + SIGINT},
+        {SIGTERM, "SIGTERM", 128 + SIGTERM},
+        {SIGHUP, "SIGHUP", 128 + SIGHUP},
+        {SIGQUIT, "SIGQUIT", 128 + SIGQUIT},
+    };
+    const std::vector<std::string> runs[] = {
+        {"--frames", "100000", "-o", "show.gif"},
+        {"--frames", "100000", "--format", "png", "-o", "frames"},
+    };
+    for (const Signal& sig : signals)
+        for (const auto& args : runs) {
+            SCOPED_TRACE(std::string(sig.name) + " " + args.back());
+            TempDir dir;
+            earlierOutput(dir.path);
+            const auto before = snapshot(dir.path);
+            const pid_t pid = startRecord(args, dir.path);
+            // Once its temporary is there, the run is under way.
+            bool started = false;
+            for (int i = 0; i < 2000 && !started; ++i) {
+                for (const std::string& name : dir.files()) started |= name.rfind(".bbstro-record-", 0) == 0;
+                if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(started);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few frames in
+            kill(pid, sig.number);
+            const ToolRun r = finishRecord(pid, dir.path);
+            EXPECT_EQ(r.status, sig.status) << r.err;
+            EXPECT_NE(r.err.find(std::string("interrupted by ") + sig.name), std::string::npos) << r.err;
+            EXPECT_EQ(snapshot(dir.path), before);
+        }
+}
+
+// What is there and is not a plain file of earlier output is treated as what it is.
+TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
+    TempDir dir;
+    const std::string& d = dir.path;
+    const auto isGif = [](const std::string& path) { return slurp(path).compare(0, 4, "GIF8") == 0; };
+
+    // Permission bits are kept, whatever the umask (022 here) would give a new file.
+    for (unsigned mode : {0600u, 0640u, 0660u, 0755u}) {
+        put(d + "/kept.gif", "old");
+        chmod((d + "/kept.gif").c_str(), mode);
+        ASSERT_EQ(record({"--frames", "2", "-o", "kept.gif"}, d).status, 0);
+        EXPECT_EQ(modeOf(d + "/kept.gif") & 07777, mode);
+        EXPECT_TRUE(isGif(d + "/kept.gif"));
+    }
+    // So is the owner, where the process may give it (root may).
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown((d + "/kept.gif").c_str(), 12345, 23456), 0);
+        ASSERT_EQ(record({"--frames", "2", "-o", "kept.gif"}, d).status, 0);
+        struct stat st;
+        stat((d + "/kept.gif").c_str(), &st);
+        EXPECT_EQ(st.st_uid, 12345u);
+        EXPECT_EQ(st.st_gid, 23456u);
+    }
+    unlink((d + "/kept.gif").c_str());
+
+    // A symbolic link stays a link; its target is replaced where it is, or created.
+    mkdir((d + "/sub").c_str(), 0755);
+    put(d + "/sub/real.gif", "old");
+    symlink("sub/real.gif", (d + "/link.gif").c_str());
+    symlink("sub/new.gif", (d + "/dangling.gif").c_str());
+    ASSERT_EQ(record({"--frames", "2", "-o", "link.gif"}, d).status, 0);
+    ASSERT_EQ(record({"--frames", "2", "-o", "dangling.gif"}, d).status, 0);
+    EXPECT_TRUE(S_ISLNK(modeOf(d + "/link.gif")));
+    EXPECT_TRUE(S_ISLNK(modeOf(d + "/dangling.gif")));
+    EXPECT_TRUE(isGif(d + "/sub/real.gif"));
+    EXPECT_TRUE(isGif(d + "/sub/new.gif"));
+    EXPECT_EQ(snapshot(d + "/sub").size(), 2u);  // no temporary left there either
+
+    // A hard link: the name given gets the new file, the other name keeps the old one.
+    put(d + "/a.gif", "old");
+    link((d + "/a.gif").c_str(), (d + "/b.gif").c_str());
+    ASSERT_EQ(record({"--frames", "2", "-o", "a.gif"}, d).status, 0);
+    EXPECT_TRUE(isGif(d + "/a.gif"));
+    EXPECT_EQ(slurp(d + "/b.gif"), "old");
+
+    // A FIFO is written into, not replaced; a reader that leaves early is a broken pipe.
+    mkfifo((d + "/fifo").c_str(), 0644);
+    std::string received;
+    std::thread reader([&] { received = slurp(d + "/fifo"); });
+    ToolRun r = record({"--frames", "3", "--format", "raw", "-o", "fifo"}, d);
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received.size(), 3u * 64000);
+    EXPECT_TRUE(S_ISFIFO(modeOf(d + "/fifo")));
+    std::thread leaver([&] {
+        const int fd = open((d + "/fifo").c_str(), O_RDONLY);
+        char some[1000];
+        (void)!read(fd, some, sizeof some);
+        close(fd);
+    });
+    r = record({"--frames", "50", "--format", "raw", "-o", "fifo"}, d);
+    leaver.join();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write fifo: Broken pipe"), std::string::npos) << r.err;
+    EXPECT_TRUE(S_ISFIFO(modeOf(d + "/fifo")));
+
+    // A device is written into, not replaced: a null device of our own where we may
+    // make one (root), the system's otherwise (which nobody else may replace anyway).
+    const std::string null = geteuid() == 0 ? d + "/null" : "/dev/null";
+    if (geteuid() == 0) ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    r = record({"--frames", "3", "--format", "gif", "-o", null}, d);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(S_ISCHR(modeOf(null)));
+
+    // The longest legal name.
+    const std::string longest = std::string(251, 'n') + ".gif";
+    r = record({"--frames", "1", "-o", longest}, d);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isGif(d + "/" + longest));
+
+    // A link in a shared sticky directory (as /tmp) that belongs to someone else is not
+    // followed, as the system itself refuses: it could point at any file of ours.
+    if (geteuid() == 0) {
+        mkdir((d + "/shared").c_str(), 0777);
+        chmod((d + "/shared").c_str(), 01777);
+        put(d + "/victim", "precious");
+        symlink("../victim", (d + "/shared/show.gif").c_str());
+        ASSERT_EQ(lchown((d + "/shared/show.gif").c_str(), 12345, 12345), 0);
+        r = record({"--frames", "2", "-o", "shared/show.gif"}, d);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("not followed"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(d + "/victim"), "precious");
+    }
+    for (const std::string& name : dir.files()) EXPECT_NE(name.rfind(".bbstro-record-", 0), 0u) << name;
+}
+
+// A directory of frames is put in place as a whole: a second run replaces the first run's
+// set (never a mixture of the two), keeping the directory's mode and a link to it; until
+// then the set is private.
+TEST(Record, ASecondSetOfFramesReplacesTheFirstAsAWhole) {
+    TempDir dir;
+    const std::string& d = dir.path;
+    const auto frames = [&](const std::string& sub) {
+        std::vector<std::string> names;
+        for (const auto& [name, what] : snapshot(d + "/" + sub)) names.push_back(name);
+        return names;
+    };
+    ASSERT_EQ(record({"--frames", "5", "--format", "png", "-o", "frames"}, d).status, 0);
+    EXPECT_EQ(modeOf(d + "/frames") & 07777, 0755u);  // a new directory: 0777 less the umask
+    chmod((d + "/frames").c_str(), 0750);
+    ASSERT_EQ(record({"--frames", "3", "--start", "10", "--format", "png", "-o", "frames/"}, d).status, 0);
+    EXPECT_EQ(frames("frames"), (std::vector<std::string>{"/frame-0010.png", "/frame-0011.png", "/frame-0012.png"}));
+    EXPECT_EQ(modeOf(d + "/frames") & 07777, 0750u);
+    expectScaledFrame(readPng(d + "/frames/frame-0011.png").pixels.data(), 1, 1, 11);
+
+    // An empty directory is taken; a link to a directory stays a link.
+    mkdir((d + "/empty").c_str(), 0700);
+    ASSERT_EQ(record({"--frames", "1", "--format", "png", "-o", "empty"}, d).status, 0);
+    EXPECT_EQ(frames("empty"), std::vector<std::string>{"/frame-0001.png"});
+    EXPECT_EQ(modeOf(d + "/empty") & 07777, 0700u);
+    symlink("empty", (d + "/linked").c_str());
+    ASSERT_EQ(record({"--frames", "1", "--start", "2", "--format", "png", "-o", "linked"}, d).status, 0);
+    EXPECT_TRUE(S_ISLNK(modeOf(d + "/linked")));
+    EXPECT_EQ(frames("empty"), std::vector<std::string>{"/frame-0002.png"});
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"empty", "frames", "linked"}));
+
+    // While it is being made, the set is in a 0700 directory, whatever the umask.
+    const pid_t pid = startRecord({"--frames", "100000", "--format", "png", "-o", "frames"}, d);
+    unsigned seenMode = 0;
+    for (int i = 0; i < 2000 && !seenMode; ++i) {
+        for (const std::string& name : dir.files())
+            if (name.rfind(".bbstro-record-", 0) == 0) seenMode = modeOf(d + "/" + name);
+        if (!seenMode) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGTERM);
+    finishRecord(pid, d);
+    EXPECT_TRUE(S_ISDIR(seenMode));
+    EXPECT_EQ(seenMode & 07777, 0700u);
 }
 
 TEST(Record, AFailedRunLosesNothing) {

@@ -31,7 +31,9 @@ constexpr int MAX_SIDE = 8192;       // pixels on a side of the output
 }
 
 // The extension of the output's file name, in lower case ("show.GIF": "gif"), or "".
-std::string extensionOf(const std::string& path) {
+// A trailing separator does not count: "x.gif/" is a .gif name (meant as a directory).
+std::string extensionOf(std::string path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     const auto slash = path.find_last_of("/\\");
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
