@@ -527,7 +527,9 @@ TEST(Record, ExtensionsMatchWithoutRegardToCase) {
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
         const std::string written = slurp(dir.path + "/" + c.name);
         EXPECT_EQ(written.compare(0, c.begins.size(), c.begins), 0) << c.name;
-        if (c.size) EXPECT_EQ(written.size(), c.size) << c.name;
+        if (c.size) {
+            EXPECT_EQ(written.size(), c.size) << c.name;
+        }
     }
 }
 
@@ -821,7 +823,9 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     // A device is written into, not replaced: a null device of our own where we may
     // make one (root), the system's otherwise (which nobody else may replace anyway).
     const std::string null = geteuid() == 0 ? d + "/null" : "/dev/null";
-    if (geteuid() == 0) ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
     r = record({"--frames", "3", "--format", "gif", "-o", null}, d);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(S_ISCHR(modeOf(null)));
