@@ -65,15 +65,25 @@ int main(int argc, char** argv) {
     bool aspect = false;
     std::string format, output;
     app.add_option("-o,--output", output, "Output file, directory (png) or - for standard output (raw, rgb)")
-        ->required();
-    app.add_option("--frames", frameCount, "How many frames (default 128)");
-    app.add_option("--start", startFrame, "First frame written, counted from 1 as the show counts (default 1)");
+        ->required()
+        ->type_name("PATH");
+    app.add_option("--frames", frameCount, "How many frames (default 128)")->type_name("N");
+    app.add_option("--start", startFrame, "First frame written, counted from 1 as the show counts (default 1)")
+        ->type_name("N");
     app.add_option("--format", format, "gif, png, raw or rgb (default: from the output's extension)")
         ->check(CLI::IsMember({"gif", "png", "raw", "rgb"}));
-    app.add_option("--scale", scaleFactor, "Whole-number upscaling, nearest pixel (default 1)");
+    app.add_option("--scale", scaleFactor, "Whole-number upscaling, nearest pixel (default 1)")->type_name("K");
     app.add_flag("--aspect", aspect, "Pixels 1.2 times as tall, as on a 4:3 screen (a 5x6 upscale: 1600x1200)");
     app.footer(
         "raw: 64,000 colour indices a frame (times the upscale), back to back; rgb: 3 bytes a pixel.\n"
+        "Numbers are decimal. The output is checked before recording, written under a temporary\n"
+        "name beside it and put in place only when complete; a failed or interrupted run leaves\n"
+        "what was there before. A replaced file keeps its permissions (and owner, where allowed);\n"
+        "a symbolic link stays a link and the file it points to is replaced; a hard link is not\n"
+        "followed (the name given gets the new file, the file's other names keep the old one).\n"
+        "A device or FIFO is written into, never replaced. A directory of frames (png) is put in\n"
+        "place as a whole: it replaces an earlier directory of frames (frame-NNNN.png only) as a\n"
+        "whole; a directory holding anything else is refused.\n"
         "Example: bbstro-record --frames 240 --scale 2 --aspect --format rgb -o - | ffmpeg ...");
     try {
         app.parse(argc, argv);
