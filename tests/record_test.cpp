@@ -616,13 +616,13 @@ void earlierOutput(const std::string& dir) {
     put(dir + "/show.gif", "the old show");
     chmod((dir + "/show.gif").c_str(), 0600);
     put(dir + "/still.png", "the old still");
-    mkdir((dir + "/frames").c_str(), 0750);
+    ASSERT_EQ(mkdir((dir + "/frames").c_str(), 0750), 0);
     put(dir + "/frames/frame-0001.png", "old frame");
-    mkdir((dir + "/mixed").c_str(), 0755);
+    ASSERT_EQ(mkdir((dir + "/mixed").c_str(), 0755), 0);
     put(dir + "/mixed/frame-0001.png", "old frame");
     put(dir + "/mixed/notes.txt", "a sysop's notes");
     put(dir + "/plain", "a plain file");
-    mkdir((dir + "/dir.gif").c_str(), 0755);
+    ASSERT_EQ(mkdir((dir + "/dir.gif").c_str(), 0755), 0);
 }
 
 off_t sizeOfRecording(const std::vector<std::string>& args, const std::string& name) {
@@ -780,10 +780,10 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     unlink((d + "/kept.gif").c_str());
 
     // A symbolic link stays a link; its target is replaced where it is, or created.
-    mkdir((d + "/sub").c_str(), 0755);
+    ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
     put(d + "/sub/real.gif", "old");
-    symlink("sub/real.gif", (d + "/link.gif").c_str());
-    symlink("sub/new.gif", (d + "/dangling.gif").c_str());
+    ASSERT_EQ(symlink("sub/real.gif", (d + "/link.gif").c_str()), 0);
+    ASSERT_EQ(symlink("sub/new.gif", (d + "/dangling.gif").c_str()), 0);
     ASSERT_EQ(record({"--frames", "2", "-o", "link.gif"}, d).status, 0);
     ASSERT_EQ(record({"--frames", "2", "-o", "dangling.gif"}, d).status, 0);
     EXPECT_TRUE(S_ISLNK(modeOf(d + "/link.gif")));
@@ -794,7 +794,7 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
 
     // A hard link: the name given gets the new file, the other name keeps the old one.
     put(d + "/a.gif", "old");
-    link((d + "/a.gif").c_str(), (d + "/b.gif").c_str());
+    ASSERT_EQ(link((d + "/a.gif").c_str(), (d + "/b.gif").c_str()), 0);
     ASSERT_EQ(record({"--frames", "2", "-o", "a.gif"}, d).status, 0);
     EXPECT_TRUE(isGif(d + "/a.gif"));
     EXPECT_EQ(slurp(d + "/b.gif"), "old");
@@ -839,10 +839,10 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     // A link in a shared sticky directory (as /tmp) that belongs to someone else is not
     // followed, as the system itself refuses: it could point at any file of ours.
     if (geteuid() == 0) {
-        mkdir((d + "/shared").c_str(), 0777);
+        ASSERT_EQ(mkdir((d + "/shared").c_str(), 0777), 0);
         chmod((d + "/shared").c_str(), 01777);
         put(d + "/victim", "precious");
-        symlink("../victim", (d + "/shared/show.gif").c_str());
+        ASSERT_EQ(symlink("../victim", (d + "/shared/show.gif").c_str()), 0);
         ASSERT_EQ(lchown((d + "/shared/show.gif").c_str(), 12345, 12345), 0);
         r = record({"--frames", "2", "-o", "shared/show.gif"}, d);
         EXPECT_EQ(r.status, 1);
@@ -872,11 +872,11 @@ TEST(Record, ASecondSetOfFramesReplacesTheFirstAsAWhole) {
     expectScaledFrame(readPng(d + "/frames/frame-0011.png").pixels.data(), 1, 1, 11);
 
     // An empty directory is taken; a link to a directory stays a link.
-    mkdir((d + "/empty").c_str(), 0700);
+    ASSERT_EQ(mkdir((d + "/empty").c_str(), 0700), 0);
     ASSERT_EQ(record({"--frames", "1", "--format", "png", "-o", "empty"}, d).status, 0);
     EXPECT_EQ(frames("empty"), std::vector<std::string>{"/frame-0001.png"});
     EXPECT_EQ(modeOf(d + "/empty") & 07777, 0700u);
-    symlink("empty", (d + "/linked").c_str());
+    ASSERT_EQ(symlink("empty", (d + "/linked").c_str()), 0);
     ASSERT_EQ(record({"--frames", "1", "--start", "2", "--format", "png", "-o", "linked"}, d).status, 0);
     EXPECT_TRUE(S_ISLNK(modeOf(d + "/linked")));
     EXPECT_EQ(frames("empty"), std::vector<std::string>{"/frame-0002.png"});

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp&) {
         // A help that cannot be written (a full disk, a closed stdout) is a failure too.
         errno = 0;
-        std::fputs(app.help().c_str(), stdout);
+        (void)std::fputs(app.help().c_str(), stdout);  // its failure is seen by fflush and ferror
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fprintf(stderr, "bbstro-record: cannot write the help to standard output: %s\n",
                          errno ? std::strerror(errno) : "write error");
