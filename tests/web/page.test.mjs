@@ -10,6 +10,7 @@ import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { createServer } from "node:net";
 import { parseArgs } from "node:util";
+import path from "node:path";
 import { chromium } from "playwright-core";
 
 const { values: args } = parseArgs({ options: { site: { type: "string" }, record: { type: "string" }, finder: { type: "string" } } });
@@ -49,10 +50,12 @@ after(async () => {
   server?.kill();
 });
 
-async function openShow() {
-  const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+async function openShow(viewport = { width: 1024, height: 768 }) {
+  const page = await browser.newPage({ viewport });
   const errors = [];
   page.on("pageerror", (e) => errors.push(e));
+  // Every request the page makes is answered (no missing icon or file).
+  page.on("response", (r) => { if (r.status() >= 400) errors.push(`${r.status()} for ${r.url()}`); });
   await page.goto(origin + "/index.html");
   await page.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
   return { page, errors };
@@ -138,6 +141,88 @@ test("bare modifiers do not end it; a key does, with the farewell on a text scre
   lines.forEach((line, i) => assert.equal(rows[i], line.padEnd(80, " ")));
   assert.ok(rows.slice(4).every((row) => row.trim() === ""));
   assert.equal(end.canvas, "none");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the farewell's 80x25 text screen fits the window, a phone's too, and again after a resize", async () => {
+  // [width, height] of the window; the last one is the size the page is resized to.
+  const viewports = [[320, 480], [1024, 768], [1920, 400], [400, 1920], [1280, 720]];
+  const fits = async (page, [width, height]) => {
+    const box = await page.evaluate(() => {
+      const c = document.getElementById("console");
+      const r = c.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, scrollWidth: c.scrollWidth,
+               clientWidth: c.clientWidth, scrollHeight: c.scrollHeight, clientHeight: c.clientHeight };
+    });
+    const where = `${width}x${height}: text screen at ${JSON.stringify(box)}`;
+    assert.ok(box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height, where);
+    // (scroll sizes are whole pixels rounded up: one pixel is rounding, not clipping)
+    assert.ok(box.scrollWidth <= box.clientWidth + 1 && box.scrollHeight <= box.clientHeight + 1, `${where}: text clipped`);
+    // As large as fits: it fills the window's width or its height, nearly.
+    assert.ok(box.right - box.left >= 0.9 * width || box.bottom - box.top >= 0.9 * height, `${where}: too small`);
+  };
+  for (const [width, height] of viewports.slice(0, -1)) {
+    const { page, errors } = await openShow({ width, height });
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.body.dataset.exitStatus === "1");
+    await fits(page, [width, height]);
+    if (width === 320) {
+      const last = viewports[viewports.length - 1];
+      await page.setViewportSize({ width: last[0], height: last[1] });
+      await page.waitForTimeout(200);
+      await fits(page, last);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+test("opened as a file, the page says on screen how to serve it", async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  await page.goto(`file://${path.resolve(args.site)}/index.html`);
+  await page.waitForSelector("#notice:not([hidden])");
+  const notice = await page.evaluate(() => {
+    const n = document.getElementById("notice");
+    const r = n.getBoundingClientRect();
+    return { text: n.textContent, width: r.width, height: r.height, colour: getComputedStyle(n).color };
+  });
+  assert.ok(notice.width > 0 && notice.height > 0, "the notice is not shown");
+  assert.notEqual(notice.colour, "rgb(0, 0, 0)");
+  assert.match(notice.text, /served over HTTP/);
+  assert.ok(notice.text.includes(`python3 -m http.server 8000 --bind 127.0.0.1 --directory '${path.resolve(args.site)}'`),
+            notice.text);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the page's icon is a square of the show's own frame 60", async () => {
+  const { page, errors } = await openShow();
+  await page.waitForFunction(() => document.getElementById("icon").href.startsWith("data:image/png"), null,
+                             { timeout: 10000 });
+  const icon = await page.evaluate(async () => {
+    const image = new Image();
+    image.src = document.getElementById("icon").href;
+    await image.decode();
+    const c = document.createElement("canvas");
+    c.width = image.width;
+    c.height = image.height;
+    c.getContext("2d").drawImage(image, 0, 0);
+    return { width: image.width, height: image.height, pixels: Array.from(c.getContext("2d").getImageData(0, 0, 32, 32).data) };
+  });
+  assert.equal(icon.width, 32);
+  assert.equal(icon.height, 32);
+  const rgb = nativeFrame(60);
+  let differing = 0;
+  for (let y = 0; y < 32; y++) {
+    for (let x = 0; x < 32; x++) {
+      const p = 3 * ((1 + y) * 320 + 188 + x), q = 4 * (y * 32 + x);
+      if (icon.pixels[q] !== rgb[p] || icon.pixels[q + 1] !== rgb[p + 1] || icon.pixels[q + 2] !== rgb[p + 2]) differing++;
+    }
+  }
+  assert.equal(differing, 0, `${differing} of the icon's pixels differ from frame 60`);
   assert.deepEqual(errors, []);
   await page.close();
 });
