@@ -14,9 +14,10 @@ own="^$root/(src|tools|tests|bench)/"
 mapfile -t files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep -E "$own" | sort -u)
 [ ${#files[@]} -gt 0 ] || { echo "tidy: no sources of the project in $db" >&2; exit 2; }
 
-# One clang-tidy a file; only a failing file's report is printed.
+# One clang-tidy a file; only a failing file's report is printed. GCC-only warning flags in the
+# database are not clang-tidy's business.
 export build own
 printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} bash -c \
-    'out=$(clang-tidy --quiet -p "$build" --header-filter="$own" "$1" 2>&1) || { printf "%s\n" "$out" >&2; exit 1; }' _ {} ||
+    'out=$(clang-tidy --quiet -p "$build" --header-filter="$own" --extra-arg=-Wno-unknown-warning-option "$1" 2>&1) || { printf "%s\n" "$out" >&2; exit 1; }' _ {} ||
     { echo "tidy: clang-tidy found faults (above); fix them, or suppress a check in .clang-tidy with its reason" >&2; exit 1; }
 echo "tidy: ${#files[@]} files clean"
