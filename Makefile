@@ -4,7 +4,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run build test bench web deb windows deps clean check-format tidy
 
-run: build
+# Builds only the show, quietly (errors and warnings still show), then starts it.
+run:
+	@tools/install-deps.sh build
+	@echo "Building the show in build/release ..."
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target bbstro -j $(JOBS) >/dev/null
 	./build/release/bbstro
 
 build:
