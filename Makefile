@@ -2,7 +2,7 @@
 # Both install the Debian packages they need first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run build test bench web deb windows deps clean check-format tidy
+.PHONY: run record build test bench web deb windows deps clean check-format tidy
 
 # Builds only the show, quietly (errors and warnings still show), then starts it.
 run:
@@ -11,6 +11,13 @@ run:
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target bbstro -j $(JOBS) >/dev/null
 	./build/release/bbstro
+
+# Builds only bbstro-record, as quietly.
+record:
+	@tools/install-deps.sh build
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target bbstro-record -j $(JOBS) >/dev/null
+	@echo "Built ./build/release/bbstro-record"
 
 build:
 	tools/install-deps.sh build
@@ -23,6 +30,7 @@ test:
 	$(MAKE) --no-print-directory check-format
 	cmake --preset release
 	tools/tidy.sh build/release $(JOBS)
+	$(MAKE) --no-print-directory record
 	$(MAKE) --no-print-directory web
 	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
 	cmake --build --preset release -j $(JOBS)
