@@ -36,8 +36,41 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Runs an apt-get command; while another apt or dpkg holds its lock (a machine that has just
+# booted runs its own updates), says so once and tries again, for up to five minutes.
+wait_seconds=${BBSTRO_APT_WAIT_SECONDS:-300}
+retry_seconds=${BBSTRO_APT_RETRY_SECONDS:-5}
+apt_get() {
+    local log status locked said="" deadline=$((SECONDS + wait_seconds))
+    log=$(mktemp)
+    while :; do
+        set +e
+        if [ -z "$said" ]; then
+            "$@" 2>&1 | tee "$log"
+            status=${PIPESTATUS[0]}
+        else  # while waiting, apt's own complaint about the lock is not repeated
+            "$@" >"$log" 2>&1
+            status=$?
+        fi
+        set -e
+        locked=""
+        grep -qiE 'could not get lock|unable to acquire|unable to lock' "$log" && locked=1
+        [ -n "$said" ] && [ -z "$locked" ] && cat "$log"
+        [ "$status" -eq 0 ] || [ -z "$locked" ] && break
+        if [ $SECONDS -ge $deadline ]; then
+            echo "install-deps.sh: the apt lock is still held after ${wait_seconds} seconds; try again when the other package manager is done" >&2
+            break
+        fi
+        [ -n "$said" ] || echo "install-deps.sh: another package manager holds the apt lock; waiting for it (up to ${wait_seconds} seconds) ..." >&2
+        said=1
+        sleep "$retry_seconds"
+    done
+    rm -f "$log"
+    return "$status"
+}
+
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get $sudo apt-get update -qq
+apt_get $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
