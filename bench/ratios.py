@@ -37,8 +37,20 @@ frame = fastest["BM_WholeFrame_Shipped"] / 120
 print("%-52s %6.2f    of a whole frame (%.1f us)" % ("frame to 32-bit pixels (one lookup a pixel)",
                                                    fastest["BM_ScreenToPixels"] / frame, fastest["BM_ScreenToPixels"]))
 print("%-52s %6.0f us" % ("start-up, all tables", fastest["BM_StartUp"]))
-for name, what in (("BM_Export_Raw", "raw"), ("BM_Export_Gif", "gif"), ("BM_Export_Png", "png")):
-    print("%-52s %6.0f frames/s" % ("export " + what + " (show + writer)", 1e6 / fastest[name]))
-gif = [b for b in json.loads(out)["benchmarks"] if b["run_name"] == "BM_Export_Gif" and "bytes_per_frame" in b]
-if gif:
-    print("%-52s %6.1f KB" % ("GIF size per frame", gif[0]["bytes_per_frame"] / 1000))
+benchmarks = json.loads(out)["benchmarks"]
+
+
+def bytesPerFrame(name):
+    sizes = [b["bytes_per_frame"] for b in benchmarks if b["run_name"] == name and "bytes_per_frame" in b]
+    return min(sizes) if sizes else float("nan")
+
+
+print("%-52s %6.0f frames/s" % ("export raw (show + writer)", 1e6 / fastest["BM_Export_Raw"]))
+for name, what in (("BM_Export_Gif", "gif"), ("BM_Export_Png", "png")):
+    yardstick = name + "_Yardstick"
+    print("%-52s %6.2fx   (%.0f frames/s against %.0f)" % (
+        "export " + what + " frames/s vs the earlier writer", fastest[yardstick] / fastest[name],
+        1e6 / fastest[name], 1e6 / fastest[yardstick]))
+    print("%-52s %6.3f    (%.1f KB against %.1f KB a frame)" % (
+        what + " size vs the earlier writer", bytesPerFrame(name) / bytesPerFrame(yardstick),
+        bytesPerFrame(name) / 1000, bytesPerFrame(yardstick) / 1000))

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "driver/driver.h"
+#include "export_yardstick.h"
 #include "fake_platform.h"
 #include "platform/common/colour_registers.h"
 #include "reference/reference_show.h"
@@ -16,6 +17,7 @@
 #include "text/pages.h"
 #include "writers.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,11 +121,38 @@ void BM_StartUp(benchmark::State& state) {
     }
 }
 
-// Export: each frame made by the show and written by bbstro-record's writers (to a file
-// under /tmp), as frames per second; the GIF's bytes per frame beside it.
+// Export: each frame made by the show from its first and written by bbstro-record's writers
+// (to a file under /tmp), as frames per second; the bytes a frame beside it. The yardsticks
+// are the writers as they were: whole GIF frames, PNGs at libpng's default level.
+long bytesUnder(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return 0;
+    if (!S_ISDIR(st.st_mode)) return st.st_size;
+    long total = 0;
+    DIR* d = opendir(path.c_str());
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') total += bytesUnder(path + "/" + e->d_name);
+    closedir(d);
+    return total;
+}
+
+std::string benchPath(const char* name) { return std::string("/tmp/bbstro-bench-") + std::to_string(getpid()) + name; }
+
+void fromTheStart() {
+    fake::reset();
+    fake::platform.logCalls = false;
+    startShow();
+}
+
+void finishExport(benchmark::State& state, const std::string& path, long frames) {
+    state.SetItemsProcessed(frames);
+    if (frames > 0) state.counters["bytes_per_frame"] = static_cast<double>(bytesUnder(path)) / frames;
+    std::system(("rm -rf '" + path + "'").c_str());
+}
+
 void exportFrames(benchmark::State& state, Format format, const char* name) {
-    tablesOnce();
-    const std::string path = std::string("/tmp/bbstro-bench-") + std::to_string(getpid()) + name;
+    fromTheStart();
+    const std::string path = benchPath(name);
     OutputRequest request;
     request.format = format;
     request.path = path;
@@ -137,23 +166,57 @@ void exportFrames(benchmark::State& state, Format format, const char* name) {
         keyEndsShow();
         if (!sink->frame(++n, screen, colourRegisters)) return state.SkipWithError(sink->error().c_str());
     }
-    sink->finish();
-    state.SetItemsProcessed(n);
-    if (format == Format::GIF) {
-        struct stat st;
-        stat(path.c_str(), &st);
-        state.counters["bytes_per_frame"] = static_cast<double>(st.st_size) / n;
-    }
-    std::system(("rm -rf '" + path + "'").c_str());
+    if (!sink->finish()) return state.SkipWithError(sink->error().c_str());
+    finishExport(state, path, n);
 }
 void BM_Export_Raw(benchmark::State& s) { exportFrames(s, Format::RAW, ".raw"); }
 void BM_Export_Gif(benchmark::State& s) { exportFrames(s, Format::GIF, ".gif"); }
 void BM_Export_Png(benchmark::State& s) { exportFrames(s, Format::PNG, "-frames"); }
 
+void BM_Export_Gif_Yardstick(benchmark::State& state) {
+    fromTheStart();
+    const std::string path = benchPath("-yardstick.gif");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return state.SkipWithError("cannot create the GIF");
+    long n = 0;
+    {
+        YardstickGif gif(file);
+        for (auto _ : state) {
+            renderFrame();
+            keyEndsShow();
+            if (!gif.frame(screen, colourRegisters)) return state.SkipWithError("cannot write the GIF");
+            ++n;
+        }
+        if (!gif.finish()) return state.SkipWithError("cannot finish the GIF");
+    }
+    if (std::fclose(file) != 0) return state.SkipWithError("cannot write the GIF");
+    finishExport(state, path, n);
+}
+
+void BM_Export_Png_Yardstick(benchmark::State& state) {
+    fromTheStart();
+    const std::string path = benchPath("-yardstick-frames");
+    if (mkdir(path.c_str(), 0700) != 0) return state.SkipWithError("cannot make the frames' directory");
+    long n = 0;
+    for (auto _ : state) {
+        renderFrame();
+        keyEndsShow();
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%04ld.png", ++n);
+        FILE* file = std::fopen((path + name).c_str(), "wb");
+        bool ok = file && yardstickPng(file, screen, colourRegisters);
+        ok = file && std::fclose(file) == 0 && ok;
+        if (!ok) return state.SkipWithError("cannot write a PNG");
+    }
+    finishExport(state, path, n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Export_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Export_Gif_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Export_Gif)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Export_Png_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Export_Png)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeFrame_Yardstick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShadeFrame_Portable)->Unit(benchmark::kMillisecond);

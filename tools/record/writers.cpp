@@ -244,6 +244,11 @@ bool writePng(FILE* file, const uint8_t* pixels, int width, int height, const Rg
     png_color colours[256];
     for (int i = 0; i < 256; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
     png_set_PLTE(png, info, colours, 256);
+    // zlib's level 4 rather than its default 6: measured on the show's frames, 2.6 times as
+    // fast for 1.6% more bytes (level 3 is no faster and 3% larger; Z_RLE is 23% larger).
+    // Indices are not numbers, so no row filter predicts them (libpng's choice for palettes).
+    png_set_compression_level(png, 4);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * width);
     png_write_end(png, info);
