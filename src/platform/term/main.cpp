@@ -1,0 +1,49 @@
+// main.cpp -- bbstro-term: the show in the terminal it runs in, as sixel, kitty graphics
+// or character cells, for a board's callers (as a door) and over SSH.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "driver/driver.h"
+#include "platform/term/term.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Shows the show in this terminal: sixel, kitty graphics or character cells. Any key ends it.",
+                 "bbstro-term"};
+    std::string mode, colours;
+    app.add_option("--mode", mode,
+                   "sixel, kitty or cells (default: what the terminal answers it can show; cells when it does not say)")
+        ->check(CLI::IsMember({"sixel", "kitty", "cells"}));
+    app.add_option("--colours,--colors", colours,
+                   "Colours of the cells: 16, 256 or truecolour (default: from COLORTERM and TERM; 16 when they do "
+                   "not say)")
+        ->check(CLI::IsMember({"16", "256", "truecolour", "truecolor"}));
+    app.footer(
+        "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
+        "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
+        "Exit status 1 after the farewell (as the show always ends); 2 for bad options or no terminal.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr,
+                     "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour]\n",
+                     e.what());
+        return 2;
+    }
+    TermChoices choices;
+    static const std::map<std::string, PictureMode> MODES = {
+        {"sixel", PictureMode::SIXEL}, {"kitty", PictureMode::KITTY}, {"cells", PictureMode::CELLS}};
+    static const std::map<std::string, CellColours> COLOURS = {{"16", CellColours::SIXTEEN},
+                                                               {"256", CellColours::TWO_FIFTY_SIX},
+                                                               {"truecolour", CellColours::TRUECOLOUR},
+                                                               {"truecolor", CellColours::TRUECOLOUR}};
+    if (!mode.empty()) choices.mode = MODES.at(mode);
+    if (!colours.empty()) choices.colours = COLOURS.at(colours);
+    startTerminalShow(choices);
+    runShow();
+}

@@ -1,0 +1,53 @@
+// pictures.h -- the show's picture as terminal output: sixel (libsixel), the kitty
+// graphics protocol, or character cells (libchafa). Each encoder appends one frame's
+// bytes to a string; writing them is the caller's business.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/common/colour_registers.h"
+#include "types.h"
+
+enum class PictureMode { SIXEL, KITTY, CELLS };
+enum class CellColours { SIXTEEN, TWO_FIFTY_SIX, TRUECOLOUR };
+
+// The terminal's text area: cells, and pixels when the terminal tells them (0 otherwise).
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+};
+
+// Where the picture goes, in cells from the top-left (0-based), and how many it covers.
+struct Placement {
+    int column = 0, row = 0, columns = 0, rows = 0;
+};
+
+// The picture at 4:3 (the VGA's 320x200 filled a 4:3 tube), as large as the text area
+// holds, centred. Cells are taken as twice as tall as wide unless the terminal gives its
+// pixel size.
+Placement placePicture(const TerminalSize& size);
+
+// Sixel, 320x200 at the terminal's own pixels, at the cell (column, row): the colour
+// indices as they are, with the registers as the sixel palette. Sixel colours are
+// percentages, so a channel may come back one 8-bit level off. False (with `error`) when
+// libsixel fails.
+bool encodeSixel(const Surface& screen, const ColourRegisters& colours, int column, int row, std::string& out,
+                 std::string& error);
+
+// The kitty graphics protocol: the exact 24-bit picture (zlib-compressed), scaled by the
+// terminal into `place`. Each frame replaces the one before it.
+void encodeKitty(const Surface& screen, const ColourRegisters& colours, const Placement& place, std::string& out);
+// What a kitty terminal must be sent to forget the pictures (on the way out).
+std::string kittyForget();
+
+// Character cells: upper-half blocks, two picture rows a cell, drawn by libchafa into
+// `place` in the colours the terminal takes. Only the cells that differ from what was
+// last sent are written; after startCells (a new layout, a cleared screen) every cell
+// is.
+bool startCells(const Placement& place, CellColours colours, std::string& error);
+void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out);
+void stopCells();

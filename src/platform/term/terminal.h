@@ -1,0 +1,43 @@
+// terminal.h -- the line the show runs on: standard input and output as a terminal (a
+// pty, a console, a serial line) or a socket a board's software hands to a door. While
+// the show runs the keyboard is raw; every way out (the show's end, SIGINT, SIGTERM,
+// SIGHUP, a crash) writes the leaving sequence and puts the line's settings back as they
+// were. POSIX only: termios, poll, signals.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/term/pictures.h"
+
+enum class LineKind { TERMINAL, SOCKET };
+
+// Checks that standard input and output are a terminal or a socket; false with a message
+// naming what they are otherwise.
+bool checkLine(LineKind& kind, std::string& error);
+
+// Raw keyboard, signals caught, then `enter` written. `leave` is what every way out
+// writes before the settings come back; the crash handler then writes `farewell` (the
+// bytes the show ends with) and ends the program with status 1.
+void takeLine(std::string_view enter, std::string_view leave, std::string_view farewell);
+// `leave`, then the settings as they were (once; later calls do nothing). `cut` says a
+// frame was left unfinished, so a string sequence is closed first.
+void releaseLine(bool cut);
+
+enum class WriteResult { DONE, CUT, GONE };
+// Writes all the bytes, reading input into `input` (when given) while the line is busy.
+// CUT: an end signal came while the line took nothing; GONE: the line is closed.
+WriteResult writeLine(std::string_view bytes, std::string* input);
+// True when the line would take more now: nothing much is waiting to be sent.
+bool lineReady();
+// Waits up to `ms` milliseconds for input (or a signal); appends what came. False when
+// the line is closed.
+bool readLine(int ms, std::string& input);
+
+// The text area as the kernel knows it; columns 0 when it does not (a socket).
+TerminalSize lineSize();
+
+// SIGINT, SIGTERM or SIGHUP arrived: the show should end.
+bool endSignalled();
+// SIGWINCH arrived since the last call.
+bool takeResize();

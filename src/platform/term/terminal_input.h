@@ -1,0 +1,21 @@
+// terminal_input.h -- what comes from the terminal, told apart: its answers to the
+// show's questions (device attributes, the kitty graphics query, the cell size, the
+// cursor position) and keystrokes. No key sends ESC [ ? ... c or ESC _ ..., so those are
+// answers; every other sequence or byte is a keystroke.
+#pragma once
+
+#include <string>
+
+struct TerminalAnswers {
+    int deviceAttributes = 0;             // answers to ESC [ c: one comes back for every question
+    bool sixel = false;                   // attribute 4 in an answer
+    bool kitty = false;                   // the kitty graphics query was answered OK
+    int cellWidth = 0, cellHeight = 0;    // ESC [ 6 ; h ; w t
+    int cursorRow = 0, cursorColumn = 0;  // ESC [ r ; c R, taken only while expected
+    bool expectCursor = false;
+};
+
+// Takes every complete item from the front of `input`, noting answers in `answers`, and
+// returns the keystrokes among them. An unfinished sequence at the end stays for more
+// bytes, unless `flush` (nothing more came): then it is a keystroke (a lone Escape).
+int takeInput(std::string& input, TerminalAnswers& answers, bool flush);

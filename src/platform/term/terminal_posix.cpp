@@ -1,0 +1,203 @@
+// terminal_posix.cpp -- the show's terminal line on POSIX: termios, poll and signals.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/term/terminal.h"
+
+namespace {
+
+constexpr int IN = STDIN_FILENO, OUT = STDOUT_FILENO;
+constexpr int WRITE_PIECE = 4096;     // so that input is read between pieces on a slow line
+constexpr int SOCKET_BACKLOG = 8192;  // bytes queued in a socket beyond which a frame waits
+
+LineKind kind;
+int settingsFd = -1;  // the terminal whose settings are changed (none for a socket)
+termios saved;
+volatile std::sig_atomic_t taken;  // raw and entered; the leave sequence is owed
+volatile std::sig_atomic_t endSignal, resizeSignal;
+
+// Copies for the crash handler, which may use only async-signal-safe calls.
+char leaveBytes[256];
+size_t leaveSize;
+char farewellBytes[512];
+size_t farewellSize;
+
+void writeAllRaw(const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(OUT, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void restoreRaw(bool cut) {
+    if (!taken) return;
+    taken = 0;
+    if (cut) writeAllRaw("\x1b\\", 2);  // ends a sixel or kitty string cut short
+    writeAllRaw(leaveBytes, leaveSize);
+    if (settingsFd >= 0) tcsetattr(settingsFd, TCSADRAIN, &saved);
+}
+
+extern "C" void onEnd(int) { endSignal = 1; }
+extern "C" void onResize(int) { resizeSignal = 1; }
+
+extern "C" void onCrash(int sig) {
+    restoreRaw(true);
+    writeAllRaw(farewellBytes, farewellSize);
+    // The crash itself still ends the program with the show's status; the signal's name
+    // goes to stderr for whoever looks.
+    const char* what = strsignal(sig);
+    if (write(STDERR_FILENO, "bbstro-term: ", 13) > 0 && what) {
+        [[maybe_unused]] ssize_t n = write(STDERR_FILENO, what, std::strlen(what));
+        n = write(STDERR_FILENO, "\n", 1);
+    }
+    _exit(1);
+}
+
+void catchSignal(int sig, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;  // no SA_RESTART: a blocked poll or write returns and looks
+    sigaction(sig, &action, nullptr);
+}
+
+const char* describe(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return "closed";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISREG(st.st_mode)) return "a file";
+    if (S_ISCHR(st.st_mode)) return "a device that is not a terminal";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    return "not a terminal";
+}
+
+bool isSocket(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+}  // namespace
+
+bool checkLine(LineKind& lineKind, std::string& error) {
+    for (int fd : {IN, OUT}) {
+        if (isatty(fd) || isSocket(fd)) continue;
+        error = std::string(fd == IN ? "standard input" : "standard output") + " is " + describe(fd) +
+                "; the show needs a terminal (or a socket from a board's software) on both";
+        return false;
+    }
+    kind = lineKind = isatty(OUT) || isatty(IN) ? LineKind::TERMINAL : LineKind::SOCKET;
+    return true;
+}
+
+void takeLine(std::string_view enter, std::string_view leave, std::string_view farewell) {
+    leaveSize = std::min(leave.size(), sizeof leaveBytes);
+    std::memcpy(leaveBytes, leave.data(), leaveSize);
+    farewellSize = std::min(farewell.size(), sizeof farewellBytes);
+    std::memcpy(farewellBytes, farewell.data(), farewellSize);
+
+    settingsFd = isatty(IN) ? IN : isatty(OUT) ? OUT : -1;
+    if (settingsFd >= 0 && tcgetattr(settingsFd, &saved) == 0) {
+        termios raw = saved;
+        // Every key a byte, at once, unechoed; Ctrl+C, Ctrl+Z, Ctrl+S are keys too. The
+        // output side is left alone: the show positions the cursor itself.
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(settingsFd, TCSANOW, &raw);
+    } else {
+        settingsFd = -1;
+    }
+    catchSignal(SIGINT, onEnd, 0);
+    catchSignal(SIGTERM, onEnd, 0);
+    catchSignal(SIGHUP, onEnd, 0);
+    catchSignal(SIGWINCH, onResize, 0);
+    catchSignal(SIGPIPE, SIG_IGN, 0);  // a closed socket is an error from write, not a death
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) catchSignal(sig, onCrash, SA_RESETHAND | SA_NODEFER);
+    taken = 1;
+    writeAllRaw(enter.data(), enter.size());
+}
+
+void releaseLine(bool cut) { restoreRaw(cut); }
+
+WriteResult writeLine(std::string_view bytes, std::string* input) {
+    while (!bytes.empty()) {
+        pollfd fds[2] = {{OUT, POLLOUT, 0}, {IN, POLLIN, 0}};
+        const int ready = poll(fds, input ? 2 : 1, -1);
+        if (ready < 0) {
+            if (errno == EINTR && endSignal) return WriteResult::CUT;
+            if (errno == EINTR) continue;
+            return WriteResult::GONE;
+        }
+        if (input && (fds[1].revents & POLLIN)) readLine(0, *input);
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WriteResult::GONE;
+        if (!(fds[0].revents & POLLOUT)) continue;
+        const size_t piece = std::min(bytes.size(), static_cast<size_t>(WRITE_PIECE));
+        const ssize_t n =
+            kind == LineKind::SOCKET ? send(OUT, bytes.data(), piece, MSG_NOSIGNAL) : write(OUT, bytes.data(), piece);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return WriteResult::GONE;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return WriteResult::DONE;
+}
+
+bool lineReady() {
+    pollfd out = {OUT, POLLOUT, 0};
+    if (poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) return false;
+    int queued = 0;  // a pty always says 0 here; a socket says what it holds
+    if (kind == LineKind::SOCKET && ioctl(OUT, TIOCOUTQ, &queued) == 0 && queued > SOCKET_BACKLOG) return false;
+    return true;
+}
+
+bool readLine(int ms, std::string& input) {
+    pollfd in = {IN, POLLIN, 0};
+    const int ready = poll(&in, 1, ms);
+    if (ready <= 0) return true;
+    if (in.revents & POLLIN) {
+        char buffer[1024];
+        const ssize_t n = read(IN, buffer, sizeof buffer);
+        if (n > 0) {
+            input.append(buffer, static_cast<size_t>(n));
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+        return false;  // end of input: the caller hung up
+    }
+    return !(in.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+TerminalSize lineSize() {
+    TerminalSize size{0, 0, 0, 0};
+    winsize ws{};
+    if (ioctl(OUT, TIOCGWINSZ, &ws) == 0 || ioctl(IN, TIOCGWINSZ, &ws) == 0) {
+        size.columns = ws.ws_col;
+        size.rows = ws.ws_row;
+        size.pixelWidth = ws.ws_xpixel;
+        size.pixelHeight = ws.ws_ypixel;
+    }
+    return size;
+}
+
+bool endSignalled() { return endSignal != 0; }
+
+bool takeResize() {
+    const bool r = resizeSignal != 0;
+    resizeSignal = 0;
+    return r;
+}
