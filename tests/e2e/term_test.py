@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""term_test.py -- bbstro-term in a real terminal: tmux, on a server of its own.
+
+Checks what a caller or an SSH user meets: the picture is in the pane and changes; it
+follows a resize; a key (a letter, Escape, Ctrl+C, an arrow) ends it, and so do SIGTERM,
+SIGINT and SIGHUP: the terminal comes back as it was (same `stty -a`, main screen, cursor
+shown), then the farewell is written, exact, and the status is 1. Not a terminal: exit 2.
+
+The program runs under this script's --inside mode in the pane, which notes `stty -a`
+before and after, the program's pid and its status.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TERM_PROGRAM = FINDER = None
+LEAVE = b"\x1b[?1049l"  # the last thing the show writes before the farewell
+
+
+def inside(directory, command):
+    """The pane's program: waits for the go-ahead, runs the show, notes what it left."""
+    with open(os.path.join(directory, "before"), "wb") as f:
+        f.write(subprocess.run(["stty", "-a"], capture_output=True).stdout)
+    while not os.path.exists(os.path.join(directory, "go")):
+        time.sleep(0.02)
+    proc = subprocess.Popen(command)
+    with open(os.path.join(directory, "pid"), "w") as f:
+        f.write(str(proc.pid))
+    status = proc.wait()
+    with open(os.path.join(directory, "after"), "wb") as f:
+        f.write(subprocess.run(["stty", "-a"], capture_output=True).stdout)
+    with open(os.path.join(directory, "status.tmp"), "w") as f:
+        f.write(str(status))
+    os.rename(os.path.join(directory, "status.tmp"), os.path.join(directory, "status"))
+    time.sleep(600)  # the pane stays for the test to look at; the test ends the server
+
+
+def farewell():
+    return subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
+
+
+class Pane:
+    """A tmux server of its own with one pane running the show."""
+
+    def __init__(self, args, size=(80, 25)):
+        self.dir = tempfile.mkdtemp(prefix="bbstro-term-test-")
+        self.socket = "bbstro-term-test-%d-%s" % (os.getpid(), os.path.basename(self.dir))
+        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM", "TERM")}
+        env["LANG"] = "C.UTF-8"  # tmux shows the half blocks only in a UTF-8 locale
+        self.env = env
+        command = [sys.executable, os.path.abspath(__file__), "--inside", self.dir, TERM_PROGRAM, *args]
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(size[0]), "-y", str(size[1]),
+                  " ".join("'%s'" % a for a in command))
+        self.stream = os.path.join(self.dir, "stream")
+        self.tmux("pipe-pane", "-O", "cat > '%s'" % self.stream)
+        time.sleep(0.2)
+        open(os.path.join(self.dir, "go"), "w").close()
+        self.pid = int(self.wait_for_file("pid"))
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], env=self.env, capture_output=True, text=True,
+                              check=True).stdout
+
+    def wait_for_file(self, name, timeout=10):
+        path = os.path.join(self.dir, name)
+        end = time.time() + timeout
+        while time.time() < end:
+            if os.path.exists(path):
+                with open(path) as f:
+                    return f.read()
+            time.sleep(0.05)
+        raise AssertionError("%s did not appear (pane: %r)" % (name, self.text()))
+
+    def text(self):
+        return self.tmux("capture-pane", "-p")
+
+    def coloured(self):
+        return self.tmux("capture-pane", "-p", "-e")
+
+    def wait_for_picture(self, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.text().count("\u2580") + self.text().count("\u2584") > 100:
+                return
+            time.sleep(0.1)
+        raise AssertionError("no picture in the pane: %r" % self.text())
+
+    def flag(self, name):
+        return self.tmux("display-message", "-p", "#{%s}" % name).strip()
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env, capture_output=True)
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except (ProcessLookupError, AttributeError):
+            pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class TermTest(unittest.TestCase):
+    def setUp(self):
+        self.panes = []
+
+    def tearDown(self):
+        for p in self.panes:
+            p.close()
+
+    def start(self, *args, **kw):
+        pane = Pane(list(args), **kw)
+        self.panes.append(pane)
+        return pane
+
+    def assert_restored_then_farewell(self, pane):
+        status = int(pane.wait_for_file("status"))
+        self.assertEqual(status, 1, pane.text())
+        # Every setting as it was; the size is the window's (a resize changes it).
+        size = re.compile(r"rows \d+; columns \d+;")
+        self.assertEqual(size.sub("", pane.wait_for_file("after")), size.sub("", pane.wait_for_file("before")),
+                         "stty -a differs")
+        self.assertEqual(pane.flag("alternate_on"), "0", "still on the alternate screen")
+        self.assertEqual(pane.flag("cursor_flag"), "1", "the cursor is still hidden")
+        time.sleep(0.2)  # pipe-pane's cat writes what it has
+        with open(pane.stream, "rb") as f:
+            stream = f.read()
+        self.assertIn(LEAVE, stream)
+        # After the terminal is back: the farewell and nothing else. The line's own
+        # settings (onlcr, as stty shows) turn each LF into CR LF on its way.
+        expected = farewell()
+        if re.search(r"(^|\s)onlcr", pane.wait_for_file("before")):
+            expected = expected.replace(b"\n", b"\r\n")
+        self.assertEqual(stream[stream.rindex(LEAVE) + len(LEAVE):], expected)
+        lines = [l.rstrip() for l in pane.text().splitlines() if l.strip()]
+        self.assertEqual(lines, [l.rstrip() for l in farewell().decode().split("\n\r") if l.strip()])
+
+    def test_the_picture_is_there_and_changes(self):
+        for colours, sgr in (("16", None), ("256", "38;5;"), ("truecolour", "38;2;")):
+            with self.subTest(colours=colours):
+                pane = self.start("--colours", colours)
+                pane.wait_for_picture()
+                first = pane.coloured()
+                time.sleep(0.5)
+                second = pane.coloured()
+                self.assertNotEqual(first, second, "the picture does not change")
+                if sgr:
+                    self.assertIn(sgr, second)
+                else:
+                    self.assertNotIn("38;5;", second)
+                    self.assertNotIn("38;2;", second)
+                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred.
+                widths = {len(l) - len(l.lstrip(" ")) for l in pane.text().splitlines() if l.strip()}
+                self.assertLessEqual(min(widths), 7)
+                pane.tmux("send-keys", "q")
+                self.assert_restored_then_farewell(pane)
+
+    def test_keys_end_it(self):
+        for key in ("a", "Escape", "C-c", "Up", "Enter"):
+            with self.subTest(key=key):
+                pane = self.start()
+                pane.wait_for_picture()
+                pane.tmux("send-keys", key)
+                self.assert_restored_then_farewell(pane)
+
+    def test_signals_end_it_the_same_way(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                pane = self.start("--colours", "256")
+                pane.wait_for_picture()
+                os.kill(pane.pid, sig)
+                self.assert_restored_then_farewell(pane)
+
+    def test_a_resize_takes_effect(self):
+        # Smaller, not larger: tmux 3.3a writes text that lands past the old width of an
+        # alternate screen into the main screen (and has crashed on it).
+        pane = self.start("--colours", "256", size=(120, 40))
+        pane.wait_for_picture()
+        pane.tmux("resize-window", "-x", "60", "-y", "20")
+        time.sleep(0.5)
+        # The whole height in colour; 4:3 of 20 rows is 53 of the 60 columns, centred.
+        rows = [l for l in pane.coloured().splitlines() if "48;5;" in l]
+        self.assertEqual(len(rows), 20)
+        text = pane.text().splitlines()
+        self.assertEqual(min(len(l) - len(l.lstrip(" ")) for l in text if l.strip()), 3)
+        self.assertGreater(max(len(l.rstrip()) for l in text), 50)
+        pane.tmux("send-keys", "x")
+        self.assert_restored_then_farewell(pane)
+
+    def test_not_a_terminal_is_an_error(self):
+        master, terminal = os.openpty()
+        try:
+            with tempfile.TemporaryFile() as out:
+                for stdin, says in ((terminal, "standard output is a file"),
+                                    (subprocess.DEVNULL, "standard input is a device that is not a terminal")):
+                    r = subprocess.run([TERM_PROGRAM], stdin=stdin, stdout=out, stderr=subprocess.PIPE, text=True)
+                    self.assertEqual(r.returncode, 2)
+                    self.assertIn("bbstro-term: " + says, r.stderr)
+                r = subprocess.run([TERM_PROGRAM], stdin=terminal, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn("standard output is a pipe", r.stderr)
+                out.seek(0)
+                self.assertEqual(out.read(), b"")
+        finally:
+            os.close(master)
+            os.close(terminal)
+        r = subprocess.run([TERM_PROGRAM, "--mode", "ascii"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--mode", r.stderr)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 2 and sys.argv[1] == "--inside":
+        inside(sys.argv[2], sys.argv[3:])
+        sys.exit(0)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--term", required=True)
+    parser.add_argument("--finder", required=True)
+    args, rest = parser.parse_known_args()
+    TERM_PROGRAM, FINDER = args.term, args.finder
+    if not shutil.which("tmux"):
+        sys.exit("term_test.py: tmux is missing (make test installs it)")
+    result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    sys.exit(0 if result.wasSuccessful() else 1)
