@@ -109,15 +109,12 @@ bool environmentSays(const char* name, const char* what) {
 // the end of a socket), TERM and COLORTERM; then what every terminal shows.
 void choose() {
     const bool localEnvironment = lineKind == LineKind::TERMINAL;
+    const bool environment = !answersQuestions && localEnvironment;  // answers go first
     if (choices.mode) {
         mode = *choices.mode;
-    } else if (answers.kitty) {
+    } else if (answers.kitty || (environment && environmentSays("TERM", "kitty"))) {
         mode = PictureMode::KITTY;
-    } else if (answers.sixel) {
-        mode = PictureMode::SIXEL;
-    } else if (!answersQuestions && localEnvironment && environmentSays("TERM", "kitty")) {
-        mode = PictureMode::KITTY;
-    } else if (!answersQuestions && localEnvironment && environmentSays("TERM", "mlterm")) {
+    } else if (answers.sixel || (environment && environmentSays("TERM", "mlterm"))) {
         mode = PictureMode::SIXEL;
     } else {
         mode = PictureMode::CELLS;
@@ -307,13 +304,13 @@ void readKey() {
 }
 
 void printDollarString(const char* text) {
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     const std::string_view bytes(text, std::strcspn(text, "$"));
     if (!lineGone) writeLine(bytes, nullptr);  // the line is the shell's again: its input is not ours
 }
 
 void exitProgram(int status) {
     closeShow();
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     std::exit(status);
 }

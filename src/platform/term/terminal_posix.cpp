@@ -56,13 +56,11 @@ extern "C" void onResize(int) { resizeSignal = 1; }
 extern "C" void onCrash(int sig) {
     restoreRaw(true);
     writeAllRaw(farewellBytes, farewellSize);
-    // The crash itself still ends the program with the show's status; the signal's name
-    // goes to stderr for whoever looks.
-    const char* what = strsignal(sig);
-    if (write(STDERR_FILENO, "bbstro-term: ", 13) > 0 && what) {
-        [[maybe_unused]] ssize_t n = write(STDERR_FILENO, what, std::strlen(what));
-        n = write(STDERR_FILENO, "\n", 1);
-    }
+    // The show still ends with its status; stderr says why it ended early.
+    static constexpr char WHY[] = "bbstro-term: stopped by a fault (signal ";
+    char number[4] = {static_cast<char>('0' + sig / 10 % 10), static_cast<char>('0' + sig % 10), ')', '\n'};
+    [[maybe_unused]] const bool told =
+        write(STDERR_FILENO, WHY, sizeof WHY - 1) > 0 && write(STDERR_FILENO, number, sizeof number) > 0;
     _exit(1);
 }
 
