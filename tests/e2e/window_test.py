@@ -2,9 +2,10 @@
 """window_test.py -- the real bbstro in a real window on a real X server (Xvfb).
 
 Checks what a user meets: the window shows exactly a frame of the show, full-screen and
-4:3; bare modifier keys do not end it; a key, a window close, SIGTERM and SIGINT end it
-through the exit sequence (status 1, the farewell bytes on stdout); with no display it
-says so and exits 2 instead of running invisibly.
+4:3; bare modifier keys do not end it; a key, a window close, the window destroyed or
+killed by another client, SIGTERM, SIGINT and SIGHUP end it through the exit sequence
+(status 1, the farewell bytes on stdout); a farewell that cannot be written is said on
+stderr; with no display it says so on one line and exits 2 instead of running invisibly.
 """
 import argparse
 import os
@@ -63,9 +64,9 @@ def xdotool(*args, check=True):
 class Show:
     """One run of bbstro on the test display."""
 
-    def __init__(self, env=None, program=None):
-        self.proc = subprocess.Popen([program or SHOW], env=env or x_env(), stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
+    def __init__(self, env=None, program=None, stdout=subprocess.PIPE, preexec_fn=None):
+        self.proc = subprocess.Popen([program or SHOW], env=env or x_env(), stdout=stdout,
+                                     stderr=subprocess.PIPE, preexec_fn=preexec_fn)
         self.window = None
 
     def wait_for_window(self, timeout=10):
@@ -144,7 +145,7 @@ class WindowTest(unittest.TestCase):
     def assert_ended_by_exit_sequence(self, show):
         status, out, err = show.finish()
         self.assertEqual(status, 1, err.decode(errors="replace"))
-        self.assertEqual(out, farewell())
+        self.assertEqual(out, farewell(), err.decode(errors="replace"))
         self.assertTrue(out.endswith(b" \n\r"))
 
     def test_window_shows_an_exact_frame_and_modifiers_do_not_end_it(self):
@@ -181,8 +182,8 @@ class WindowTest(unittest.TestCase):
         xdotool("key", "space")
         self.assert_ended_by_exit_sequence(show)
 
-    def test_sigterm_and_sigint_run_the_exit_sequence(self):
-        for sig in (signal.SIGTERM, signal.SIGINT):
+    def test_sigterm_sigint_and_sighup_run_the_exit_sequence(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 show = self.start()
                 show.wait_for_window()
@@ -196,6 +197,35 @@ class WindowTest(unittest.TestCase):
         screenshot_frame(self.tmp)  # not clipped, not moved by the window manager
         xdotool("windowactivate", "--sync", window, "key", "alt+F4")
         self.assert_ended_by_exit_sequence(show)
+
+    def test_window_destroyed_or_killed_by_another_client_runs_the_exit_sequence(self):
+        # No window manager: nobody asks the show first, the window just goes (XDestroyWindow),
+        # or the connection is cut (XKillClient).
+        for how in ("windowclose", "windowkill"):
+            with self.subTest(how=how):
+                show = self.start()
+                window = show.wait_for_window()
+                xdotool(how, window)
+                self.assert_ended_by_exit_sequence(show)
+
+    def test_a_farewell_that_cannot_be_written_is_said_on_stderr(self):
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        for case, kw, reason in (
+                ("closed pipe", {}, "Broken pipe"),
+                ("full device", {"stdout": full}, "No space left on device"),
+                ("closed stdout", {"stdout": None, "preexec_fn": lambda: os.close(1)}, "standard output is closed")):
+            with self.subTest(case=case):
+                show = self.start(**kw)
+                if case == "closed pipe":
+                    show.proc.stdout.close()
+                    show.proc.stdout = None
+                show.wait_for_window()
+                xdotool("key", "a")
+                status, _, err = show.finish()
+                self.assertEqual(status, 1, err)
+                self.assertEqual(err.decode().splitlines(),
+                                 ["bbstro: the farewell could not be written to standard output: " + reason])
 
     def test_windowed_build_opens_a_resizable_window_with_the_picture_letterboxed(self):
         show = self.start(program=WINDOWED)
@@ -212,18 +242,17 @@ class WindowTest(unittest.TestCase):
 
     def test_no_display_is_an_error_not_an_invisible_show(self):
         env = {k: v for k, v in x_env().items() if k not in ("DISPLAY",)}
-        for extra, says in (({}, "no usable display"), ({"SDL_VIDEODRIVER": "x11"}, "x11 not available"),
-                            ({"DISPLAY": ":4321"}, "the X server in DISPLAY")):
+        tail = " (bbstro-record writes the show to files without a display)"
+        for extra, line in (({}, "cannot open a display: DISPLAY is not set"),
+                            ({"SDL_VIDEODRIVER": "x11"}, "cannot open a display: DISPLAY is not set"),
+                            ({"DISPLAY": ":4321"},
+                             'cannot open display ":4321": no X server there accepted the connection')):
             with self.subTest(env=extra):
                 show = self.start(env={**env, **extra})
                 status, out, err = show.finish(timeout=10)
                 self.assertEqual(status, 2)
                 self.assertEqual(out, b"")
-                lines = [l for l in err.decode().splitlines() if l.startswith("bbstro:")]
-                self.assertEqual(len(lines), 1, err)
-                self.assertIn("no usable display", lines[0])
-                self.assertIn(says, lines[0])
-
+                self.assertEqual(err.decode().splitlines(), ["bbstro: " + line + tail])
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

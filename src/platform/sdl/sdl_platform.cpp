@@ -4,15 +4,17 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/common/colour_registers.h"
+#include "platform/os/console.h"
 #include "platform/platform.h"
+#include "platform/sdl/window_watch.h"
 
 #ifndef BBSTRO_FRAME_RATE
 #define BBSTRO_FRAME_RATE 30
@@ -39,18 +41,71 @@ SDL_Window* window;
 SDL_Renderer* renderer;
 SDL_Texture* texture;
 int waitingKeys;  // keystrokes seen and not yet taken by readKey
+bool endNoted;    // the window's loss or the terminal's hang-up has made its keystroke
 std::array<uint32_t, 256> lookup;
 uint32_t lookupVersion = ~0u;
 std::array<uint32_t, SURFACE_SIZE> pixels;
 Clock::time_point nextSlot;
 bool scheduleRunning;
 
-[[noreturn]] void noDisplay(const char* cause) {
-    const char* sdlMessage = SDL_GetError();
-    std::fprintf(stderr, "bbstro: no usable display: %s (SDL: %s)\n", cause,
-                 sdlMessage && *sdlMessage ? sdlMessage : "no error reported");
+// What a user can act on: which display was tried and why it failed, on one line. A
+// machine without a display can still make the show into files.
+[[noreturn]] void noDisplay(const char* what) {
+    std::fprintf(stderr, "bbstro: %s (bbstro-record writes the show to files without a display)\n", what);
     SDL_Quit();
     std::exit(2);
+}
+
+// The display is there but would not give what the show needs.
+[[noreturn]] void failed(const char* what) {
+    std::fprintf(stderr, "bbstro: %s: %s\n", what, SDL_GetError());
+    SDL_Quit();
+    std::exit(2);
+}
+
+bool driverIs(const char* driver, const char* name) { return driver && !std::strcmp(driver, name); }
+
+bool sdlHasDriver(const char* name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (driverIs(SDL_GetVideoDriver(i), name)) return true;
+    return false;
+}
+
+// Starts SDL's video on the display the environment names. Where SDL can speak X11 and no
+// Wayland display is named, X11 it is: SDL would otherwise go on to probe Wayland (which
+// prints its own complaint) and fall back to a headless driver.
+void startVideo() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = asked && *asked;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool x11 = chosen ? driverIs(asked, "x11") : sdlHasDriver("x11") && !(wayland && *wayland);
+    char what[400];
+    if (x11) {
+        if (!display || !*display) noDisplay("cannot open a display: DISPLAY is not set");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            std::snprintf(what, sizeof what, "cannot open display \"%s\": no X server there accepted the connection",
+                          display);
+            noDisplay(what);
+        }
+        return;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::snprintf(what, sizeof what, "cannot open a display%s%s: %s", chosen ? " with SDL_VIDEODRIVER=" : "",
+                      chosen ? asked : "", SDL_GetError());
+        noDisplay(what);
+    }
+    // A headless driver runs a show nobody sees, waiting for a key nobody can press; asked
+    // for by name it is fine.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && (driverIs(driver, "offscreen") || driverIs(driver, "dummy"))) {
+        if (wayland && *wayland) {
+            std::snprintf(what, sizeof what, "cannot open Wayland display \"%s\"", wayland);
+            noDisplay(what);
+        }
+        noDisplay("cannot open a display: none found (DISPLAY and WAYLAND_DISPLAY are not set)");
+    }
 }
 
 // A key-down of any key but a bare modifier or lock key makes a keystroke, as on the PC.
@@ -75,6 +130,7 @@ bool makesKeystroke(SDL_Keycode key) {
 }
 
 void drawWindow() {
+    if (windowLost()) return;
     if (lookupVersion != colourRegisters.version) {
         buildColourLookup(lookup, PixelOrder::ARGB8888);
         lookupVersion = colourRegisters.version;
@@ -105,38 +161,26 @@ void handle(const SDL_Event& e) {
     }
 }
 
+// The window destroyed by another client, or the terminal hanging up, end the show like
+// closing the window: one keystroke, once.
+void noteLostWindowOrConsole() {
+    if (endNoted || !(windowLost() || consoleHungUp())) return;
+    endNoted = true;
+    ++waitingKeys;
+}
+
 void pumpEvents() {
     if (!window) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
+    while (!windowSystemLost() && SDL_PollEvent(&e)) handle(e);
+    noteLostWindowOrConsole();
 }
 
 void openWindow() {
+    prepareConsole();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: sharp pixels
     SDL_SetMainReady();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) noDisplay("SDL could not start its video subsystem");
-    // SDL falls back to a headless driver when it finds no display, and the show would
-    // then wait for a key nobody can press. A headless driver asked for by name is fine.
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const auto headless = [] {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        return driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
-    };
-    const char* display = std::getenv("DISPLAY");
-    if (headless() && !(asked && *asked) && display && *display) {
-        // DISPLAY names an X server, yet SDL went past it. Ask for X11 by name: that
-        // either works or says what is wrong with the X server, where the fallback's
-        // own message is about something else.
-        SDL_VideoQuit();
-        if (SDL_VideoInit("x11") != 0) noDisplay("the X server in DISPLAY could not be used");
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (headless() && !(asked && *asked)) {
-        char cause[160];
-        std::snprintf(cause, sizeof cause,
-                      "no display found, SDL fell back to its headless '%s' video driver (is DISPLAY set?)", driver);
-        noDisplay(cause);
-    }
+    startVideo();
     if (WINDOWED) {
         window = SDL_CreateWindow("bbstro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOWED_WIDTH,
                                   WINDOWED_HEIGHT, SDL_WINDOW_RESIZABLE);
@@ -144,23 +188,32 @@ void openWindow() {
         // A borderless window the size of the desktop rather than SDL's desktop
         // full-screen, which stays at its created size when no window manager runs.
         SDL_DisplayMode desktop;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) noDisplay("SDL could not read the desktop's size");
+        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) failed("SDL could not read the desktop's size");
         window = SDL_CreateWindow("bbstro", 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
     }
-    if (!window) noDisplay("SDL could not open a window");
+    if (!window) failed("SDL could not open a window");
     if (!WINDOWED) SDL_ShowCursor(SDL_DISABLE);
     const Uint32 vsync = FRAME_RATE > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) noDisplay("SDL could not create a renderer");
+    if (!renderer) failed("SDL could not create a renderer");
     SDL_RenderSetLogicalSize(renderer, SCREEN_WIDTH, DISPLAY_HEIGHT);  // 4:3, centred, black bars
     texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (!texture) noDisplay("SDL could not create the picture's texture");
+    if (!texture) failed("SDL could not create the picture's texture");
     SDL_RaiseWindow(window);
+    watchWindow(window);
 }
 
 void closeWindow() {
+    // A window another client destroyed, or a dead connection: tearing down what SDL holds
+    // would only raise more X errors, so the process's end frees it.
+    if (windowLost()) {
+        texture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+        return;
+    }
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -221,23 +274,26 @@ bool keyWaiting() {
 }
 
 void readKey() {
+    // Waits in short steps: a hang-up or the window's loss is no SDL event.
     while (window && waitingKeys == 0) {
         SDL_Event e;
-        if (SDL_WaitEvent(&e)) handle(e);
+        if (!windowSystemLost() && SDL_WaitEventTimeout(&e, 100)) handle(e);
+        noteLostWindowOrConsole();
     }
     if (waitingKeys > 0) --waitingKeys;
 }
 
+// A farewell that cannot be written (a closed pipe, a full disk, a closed standard output)
+// is said on stderr; the exit status stays the show's.
 void printDollarString(const char* text) {
     const char* end = std::strchr(text, '$');
-    const std::size_t length = end ? static_cast<std::size_t>(end - text) : std::strlen(text);
-    if (std::fwrite(text, 1, length, stdout) != length || std::fflush(stdout) != 0)
-        std::fprintf(stderr, "bbstro: the farewell could not be written to standard output: %s\n",
-                     std::strerror(errno));
+    std::string reason;
+    if (!writeConsole(text, end ? static_cast<std::size_t>(end - text) : std::strlen(text), reason))
+        (void)std::fprintf(stderr, "bbstro: the farewell could not be written to standard output: %s\n",
+                           reason.c_str());
 }
 
 void exitProgram(int status) {
     if (window) closeWindow();
-    (void)std::fflush(stdout);  // the farewell was flushed, and a failure reported, as it was printed
     std::exit(status);
 }

@@ -1,0 +1,53 @@
+// window_watch_x11.cpp -- the window going away under X11: Xlib's error handlers.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <cstring>
+
+#include "platform/sdl/window_watch.h"
+
+namespace {
+
+Window watched;
+bool lost;
+bool connectionLost;
+XErrorHandler previousHandler;
+
+// X errors arrive after the request that caused them; the ones that mean our window no
+// longer exists are taken here, every other one goes on to the handler before (SDL's,
+// which ends in Xlib's default: a message and exit).
+int onError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->resourceid == watched) {
+        lost = true;
+        return 0;
+    }
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+// Called by Xlib when the connection has broken; returning (instead of Xlib's exit) leaves
+// the connection dead, every later request a no-op.
+void onConnectionLost(Display* /*display*/, void* /*unused*/) {
+    lost = true;
+    connectionLost = true;
+}
+
+int onIoError(Display* /*display*/) { return 0; }
+
+}  // namespace
+
+void watchWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    watched = info.info.x11.window;
+    lost = false;
+    const XErrorHandler before = XSetErrorHandler(onError);
+    if (before != onError) previousHandler = before;
+    XSetIOErrorHandler(onIoError);
+    XSetIOErrorExitHandler(info.info.x11.display, onConnectionLost, nullptr);
+}
+
+bool windowLost() { return lost; }
+
+bool windowSystemLost() { return connectionLost; }
