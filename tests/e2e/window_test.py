@@ -105,6 +105,17 @@ def farewell():
     return subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
 
 
+def own_lines(err):
+    """The program's own lines on stderr: a sanitizer build's leak report (about the system's
+    GL libraries, after them) is left off."""
+    lines = []
+    for line in err.decode(errors="replace").splitlines():
+        if not line or line.startswith(("==", "--")):
+            break
+        lines.append(line)
+    return lines
+
+
 def screenshot_frame(tmp, window="root"):
     """The frame number the display (or one window) shows, or an assertion with the closest one."""
     last = None
@@ -224,7 +235,7 @@ class WindowTest(unittest.TestCase):
                 xdotool("key", "a")
                 status, _, err = show.finish()
                 self.assertEqual(status, 1, err)
-                self.assertEqual(err.decode().splitlines(),
+                self.assertEqual(own_lines(err),
                                  ["bbstro: the farewell could not be written to standard output: " + reason])
 
     def test_windowed_build_opens_a_resizable_window_with_the_picture_letterboxed(self):
@@ -252,7 +263,7 @@ class WindowTest(unittest.TestCase):
                 status, out, err = show.finish(timeout=10)
                 self.assertEqual(status, 2)
                 self.assertEqual(out, b"")
-                self.assertEqual(err.decode().splitlines(), ["bbstro: " + line + tail])
+                self.assertEqual(own_lines(err), ["bbstro: " + line + tail])
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
