@@ -1,0 +1,50 @@
+// interrupts_windows.cpp -- the interrupts of interrupts.h as console control events.
+#include <windows.h>
+
+#include "platform/os/interrupts.h"
+
+namespace os {
+
+namespace {
+
+constexpr DWORD CLEAN_UP_WAIT_MS = 10000;  // longer than the system waits for a closing console
+
+volatile LONG caught;  // the event's code + 1; 0 while none has come
+
+// Runs on a thread of its own. Ctrl+C and Ctrl+Break only leave the flag; for the console
+// closing, logging off and shutting down the process ends as soon as this returns, so it
+// waits here while the main thread cleans up and ends the process itself.
+BOOL WINAPI onControl(DWORD event) {
+    InterlockedExchange(&caught, static_cast<LONG>(event + 1));
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) Sleep(CLEAN_UP_WAIT_MS);
+    return TRUE;
+}
+
+}  // namespace
+
+void catchInterrupts() { SetConsoleCtrlHandler(onControl, TRUE); }
+
+const char* interruptedBy() {
+    switch (caught) {
+        case 0:
+            return nullptr;
+        case CTRL_C_EVENT + 1:
+            return "Ctrl+C";
+        case CTRL_BREAK_EVENT + 1:
+            return "Ctrl+Break";
+        case CTRL_CLOSE_EVENT + 1:
+            return "the console closing";
+        case CTRL_LOGOFF_EVENT + 1:
+            return "logging off";
+        default:
+            return "shutting down";
+    }
+}
+
+// STATUS_CONTROL_C_EXIT, the status the system's own handler ends a process with.
+void endInterrupted() { ExitProcess(CONTROL_C_EXIT); }
+
+// Windows has neither SIGPIPE nor SIGXFSZ: such writes already fail with an error.
+void letWritesFail() {}
+
+}  // namespace os
