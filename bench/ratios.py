@@ -41,7 +41,8 @@ benchmarks = json.loads(out)["benchmarks"]
 
 
 def bytesPerFrame(name):
-    sizes = [b["bytes_per_frame"] for b in benchmarks if b["run_name"] == name and "bytes_per_frame" in b]
+    sizes = [b["bytes_per_frame"] for b in benchmarks
+             if b["run_name"] == name and b.get("run_type") == "iteration" and "bytes_per_frame" in b]
     return min(sizes) if sizes else float("nan")
 
 
