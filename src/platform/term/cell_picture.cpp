@@ -110,6 +110,7 @@ bool startCells(const Placement& p, CellColours colours, std::string& error) {
                                                                        CHAFA_SYMBOL_TAG_SOLID));
     chafa_canvas_config_set_symbol_map(config, symbols);
     chafa_canvas_config_set_work_factor(config, 0.2f);  // half blocks leave it little to search
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     canvas = chafa_canvas_new(config);
     chafa_symbol_map_unref(symbols);
     chafa_canvas_config_unref(config);

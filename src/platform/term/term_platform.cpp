@@ -158,8 +158,7 @@ void detect() {
     write(questions);
     const auto until = Clock::now() + std::chrono::milliseconds(DETECT_MS);
     while (!lineGone && unanswered() > 0 && Clock::now() < until) readFor(20);
-    answersQuestions = unanswered() == 0;
-    answers.expectCursor = false;
+    answersQuestions = unanswered() == 0;                     // (a cursor report may still come: it is not a key)
     if (!answersQuestions) asked = answers.deviceAttributes;  // it will not answer the rest
     lastAnswer = Clock::now();
     choose();

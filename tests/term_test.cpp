@@ -1,0 +1,438 @@
+// term_test.cpp -- bbstro-term's pieces and its byte streams. The program runs on a pty
+// (or a socket, as a door gets it) with this test as the terminal: answering its
+// questions as a terminal would, reading as fast or as slowly as a line goes. Its sixel
+// and kitty pictures are decoded (libsixel, zlib) and compared with the recorder's frames.
+#include <poll.h>
+#include <pty.h>
+#include <sixel.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "driver/farewell.h"
+#include "platform/common/colour_registers.h"
+#include "platform/term/pictures.h"
+#include "platform/term/terminal_input.h"
+#include "tables/palette.h"
+
+namespace {
+
+constexpr const char* LEAVE = "\x1b[?1049l";
+
+// ---- the pieces -------------------------------------------------------------------------
+
+TEST(TerminalInput, AnswersAreToldFromKeys) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool flush, expectCursor;
+        int keys;
+        size_t left;  // bytes kept for later
+        int attributes;
+        bool sixel, kitty;
+        int cellWidth, cellHeight, row, column;
+    };
+    const Case cases[] = {
+        {"a letter", "a", false, false, 1, 0, 0, false, false, 0, 0, 0, 0},
+        {"Ctrl+C is a key (the keyboard is raw)", "\x03", false, false, 1, 0, 0, false, false, 0, 0, 0, 0},
+        {"device attributes with sixel", "\x1b[?62;4;22c", false, false, 0, 0, 1, true, false, 0, 0, 0, 0},
+        {"device attributes without", "\x1b[?1;2c", false, false, 0, 0, 1, false, false, 0, 0, 0, 0},
+        {"4 as the class is not sixel", "\x1b[?4c", false, false, 0, 0, 1, false, false, 0, 0, 0, 0},
+        {"two answers", "\x1b[?1;2c\x1b[?1;2c", false, false, 0, 0, 2, false, false, 0, 0, 0, 0},
+        {"an arrow key", "\x1b[A", false, false, 1, 0, 0, false, false, 0, 0, 0, 0},
+        {"F1 as SS3", "\x1bOP", false, false, 1, 0, 0, false, false, 0, 0, 0, 0},
+        {"Alt+x", "\x1bx", false, false, 1, 0, 0, false, false, 0, 0, 0, 0},
+        {"a lone Escape waits for more", "\x1b", false, false, 0, 1, 0, false, false, 0, 0, 0, 0},
+        {"a lone Escape that stayed alone is a key", "\x1b", true, false, 1, 0, 0, false, false, 0, 0, 0, 0},
+        {"an answer cut short waits", "q\x1b[?62;", false, false, 1, 6, 0, false, false, 0, 0, 0, 0},
+        {"kitty says OK", "\x1b_Gi=31;OK\x1b\\", false, false, 0, 0, 0, false, true, 0, 0, 0, 0},
+        {"kitty says no", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", false, false, 0, 0, 0, false, false, 0, 0, 0, 0},
+        {"the cell size", "\x1b[6;16;8t", false, false, 0, 0, 0, false, false, 8, 16, 0, 0},
+        {"the cursor, asked for", "\x1b[25;80R", false, true, 0, 0, 0, false, false, 0, 0, 25, 80},
+        {"the same bytes unasked are a key (Shift+F3)", "\x1b[1;2R", false, false, 1, 0, 0, false, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string input = c.bytes;
+        TerminalAnswers answers;
+        answers.expectCursor = c.expectCursor;
+        EXPECT_EQ(takeInput(input, answers, c.flush), c.keys) << c.name;
+        EXPECT_EQ(input.size(), c.left) << c.name;
+        EXPECT_EQ(answers.deviceAttributes, c.attributes) << c.name;
+        EXPECT_EQ(answers.sixel, c.sixel) << c.name;
+        EXPECT_EQ(answers.kitty, c.kitty) << c.name;
+        EXPECT_EQ(answers.cellWidth, c.cellWidth) << c.name;
+        EXPECT_EQ(answers.cellHeight, c.cellHeight) << c.name;
+        EXPECT_EQ(answers.cursorRow, c.row) << c.name;
+        EXPECT_EQ(answers.cursorColumn, c.column) << c.name;
+    }
+}
+
+TEST(Placement, FourByThreeCentredInTheTextArea) {
+    struct Case {
+        TerminalSize size;
+        Placement expected;
+    };
+    const Case cases[] = {
+        {{80, 25, 0, 0}, {6, 0, 67, 25}},       // cells taken as 1:2: 4:3 of 25 rows is 66.7 columns
+        {{120, 40, 0, 0}, {6, 0, 107, 40}},     //
+        {{40, 25, 0, 0}, {0, 5, 40, 15}},       // narrow: the width decides
+        {{80, 25, 640, 400}, {6, 0, 67, 25}},   // 8x16 cells, as assumed
+        {{80, 25, 800, 250}, {23, 0, 33, 25}},  // square cells
+        {{1, 1, 0, 0}, {0, 0, 1, 1}},           // never nothing
+    };
+    for (const Case& c : cases) {
+        const Placement p = placePicture(c.size);
+        EXPECT_EQ(p.column, c.expected.column) << c.size.columns << "x" << c.size.rows;
+        EXPECT_EQ(p.row, c.expected.row) << c.size.columns << "x" << c.size.rows;
+        EXPECT_EQ(p.columns, c.expected.columns) << c.size.columns << "x" << c.size.rows;
+        EXPECT_EQ(p.rows, c.expected.rows) << c.size.columns << "x" << c.size.rows;
+    }
+}
+
+// ---- the recorder's frames and the show's colours --------------------------------------
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr int RECORDED = 300;  // the first ten seconds of the show
+
+// Frames 1..RECORDED as bbstro-record writes them (raw colour indices).
+const std::string& recordedFrames() {
+    static const std::string frames = [] {
+        char dir[] = "/tmp/bbstro-term-test-XXXXXX";
+        const std::string path = std::string(mkdtemp(dir)) + "/frames.raw";
+        const std::string command =
+            std::string(BBSTRO_RECORD) + " --frames " + std::to_string(RECORDED) + " --format raw -o " + path;
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::string bytes = slurp(path);
+        unlink(path.c_str());
+        rmdir(dir);
+        return bytes;
+    }();
+    return frames;
+}
+
+const uint8_t* recordedFrame(int n) {
+    return reinterpret_cast<const uint8_t*>(recordedFrames().data()) + static_cast<size_t>(n - 1) * SURFACE_SIZE;
+}
+
+// The show's colours at 8 bits, through the conversion every backend uses.
+std::array<uint8_t, 768> showColours() {
+    ColourRegisters registers;
+    std::memcpy(registers.level.data(), basePalette.data(), 768);
+    for (int c = 0; c < 3; ++c) {
+        registers.level[3 * SHADOW_COLOUR + c] = SHADOW_LEVELS.red;
+        registers.level[3 * TEXT_COLOUR + c] = TEXT_LEVELS.red;
+    }
+    std::array<uint32_t, 256> lookup;
+    buildColourLookup(lookup, PixelOrder::RGBA_BYTES, registers);
+    std::array<uint8_t, 768> rgb;
+    for (int i = 0; i < 256; ++i) std::memcpy(&rgb[3 * i], &lookup[i], 3);
+    return rgb;
+}
+
+// The first recorded frame from `from` on whose colours are `rgb` (320x200x3), each channel
+// within `tolerance`; 0 when none is.
+int findFrame(const std::vector<uint8_t>& rgb, int from, int tolerance) {
+    static const std::array<uint8_t, 768> colours = showColours();
+    for (int n = from; n <= RECORDED; ++n) {
+        const uint8_t* f = recordedFrame(n);
+        bool same = true;
+        for (int p = 0; p < SURFACE_SIZE && same; ++p)
+            for (int c = 0; c < 3 && same; ++c) same = std::abs(rgb[3 * p + c] - colours[3 * f[p] + c]) <= tolerance;
+        if (same) return n;
+    }
+    return 0;
+}
+
+// ---- the program on a line, with this test as its terminal ------------------------------
+
+struct Terminal {
+    bool socket = false;         // a door's socket instead of a pty
+    bool answers = true;         // answers the device-attributes question
+    bool sixel = false;          // ... with attribute 4
+    const char* frameMark = "";  // what starts a frame in the output
+    int keyAfterFrames = 6;      // the key is pressed once this many frames have come
+    size_t readPiece = 1 << 20;  // bytes read at a time...
+    int pauseMs = 0;             // ...with a pause after each: a slow line
+};
+
+struct Session {
+    std::string out;
+    int status = -1;
+    size_t keyAt = std::string::npos;  // how much had come when the key was pressed
+    int frames = 0;
+};
+
+size_t count(const std::string& s, const std::string& what, size_t from = 0) {
+    size_t n = 0;
+    for (size_t at = s.find(what, from); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
+    return n;
+}
+
+Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
+    int fd = -1, child = -1;
+    if (t.socket) {
+        int pair[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        fd = pair[0];
+        child = pair[1];
+    }
+    winsize size{25, 80, 640, 400};
+    const pid_t pid = t.socket ? fork() : forkpty(&fd, nullptr, nullptr, &size);
+    if (pid == 0) {
+        if (t.socket) {
+            dup2(child, 0);
+            dup2(child, 1);
+            close(child);
+            close(fd);
+        }
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("COLORTERM");
+        std::vector<char*> argv = {const_cast<char*>(BBSTRO_TERM)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(BBSTRO_TERM, argv.data());
+        _exit(98);
+    }
+    if (t.socket) close(child);
+    Session s;
+    // The questions answered in the order they came, as a terminal does.
+    size_t scanned = 0;
+    const auto answer = [&] {
+        const std::pair<const char*, std::string> questions[] = {
+            {"\x1b[c", t.answers ? (t.sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c") : ""},
+            {"\x1b[6n", "\x1b[25;80R"},
+            {"\x1b[16t", "\x1b[6;16;8t"}};
+        for (;;) {
+            size_t first = std::string::npos;
+            const std::pair<const char*, std::string>* which = nullptr;
+            for (const auto& q : questions) {
+                const size_t at = s.out.find(q.first, scanned);
+                if (at < first) first = at, which = &q;
+            }
+            if (!which) return;
+            scanned = first + std::strlen(which->first);
+            if (!which->second.empty() && write(fd, which->second.data(), which->second.size()) < 0)
+                ADD_FAILURE() << "the answer did not go";
+        }
+    };
+    std::vector<char> buffer(t.readPiece);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) continue;
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n <= 0) break;  // the program ended (a pty says EIO)
+        s.out.append(buffer.data(), static_cast<size_t>(n));
+        answer();
+        s.frames = static_cast<int>(count(s.out, t.frameMark));
+        if (s.keyAt == std::string::npos && s.frames >= t.keyAfterFrames) {
+            s.keyAt = s.out.size();
+            EXPECT_EQ(write(fd, "q", 1), 1);
+        }
+        if (t.pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(t.pauseMs));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fd);
+    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return s;
+}
+
+// After the terminal is put back: the farewell alone. A pty's own settings turn each LF
+// into CR LF on the way (onlcr); a socket carries the bytes as they are.
+void expectFarewellLast(const Session& s, bool pty) {
+    ASSERT_EQ(s.status, 1) << s.out.substr(s.out.size() > 400 ? s.out.size() - 400 : 0);
+    const size_t leave = s.out.rfind(LEAVE);
+    ASSERT_NE(leave, std::string::npos);
+    std::string farewell;
+    for (const char* c = farewellMessage.data(); *c != '$'; ++c) {
+        if (*c == '\n' && pty) farewell += '\r';
+        farewell += *c;
+    }
+    EXPECT_EQ(s.out.substr(leave + std::strlen(LEAVE)), farewell);
+}
+
+// The strings ESC <introducer> ... ESC \ in the output, in order.
+std::vector<std::string> strings(const std::string& out, const std::string& introducer) {
+    std::vector<std::string> found;
+    for (size_t at = out.find(introducer); at != std::string::npos; at = out.find(introducer, at + 1)) {
+        const size_t end = out.find("\x1b\\", at);
+        if (end == std::string::npos) break;
+        found.push_back(out.substr(at, end + 2 - at));
+    }
+    return found;
+}
+
+TEST(TermStream, SixelFramesAreTheRecordersFrames) {
+    Terminal t;
+    t.sixel = true;
+    t.frameMark = "\x1bP";
+    const Session s = runTerm({}, t);  // chosen from the answer: attribute 4
+    expectFarewellLast(s, true);
+    const std::vector<std::string> frames = strings(s.out, "\x1bP");
+    ASSERT_GE(frames.size(), 4u);
+    int last = 0;
+    for (const std::string& sixel : frames) {
+        unsigned char *pixels = nullptr, *palette = nullptr;
+        int width = 0, height = 0, colours = 0;
+        ASSERT_EQ(
+            sixel_decode_raw(reinterpret_cast<unsigned char*>(const_cast<char*>(sixel.data())),
+                             static_cast<int>(sixel.size()), &pixels, &width, &height, &palette, &colours, nullptr),
+            SIXEL_OK);
+        ASSERT_EQ(width, SCREEN_WIDTH);
+        ASSERT_EQ(height, SCREEN_HEIGHT);
+        std::vector<uint8_t> rgb(SURFACE_SIZE * 3);
+        for (int p = 0; p < SURFACE_SIZE; ++p) std::memcpy(&rgb[3 * p], &palette[3 * pixels[p]], 3);
+        std::free(pixels);
+        std::free(palette);
+        // Sixel colours are percentages: within one 8-bit level, nothing else may differ.
+        const int n = findFrame(rgb, last + 1, 1);
+        ASSERT_GT(n, last) << "sixel picture " << last << "+ is no frame of the show";
+        if (last == 0) {
+            EXPECT_EQ(n, 1);  // the first frame shown is the show's first
+        }
+        last = n;
+    }
+}
+
+std::vector<uint8_t> fromBase64(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    uint32_t bits = 0;
+    int have = 0;
+    for (char c : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (c == '=' || !at || !c) continue;
+        bits = (bits << 6) | static_cast<uint32_t>(at - digits);
+        if ((have += 6) >= 8) bytes.push_back(static_cast<uint8_t>(bits >> (have -= 8)));
+    }
+    return bytes;
+}
+
+TEST(TermStream, KittyFramesAreExact) {
+    Terminal t;
+    t.frameMark = "\x1b_Ga=T";
+    const Session s = runTerm({"--mode", "kitty"}, t);
+    expectFarewellLast(s, true);
+    // Each picture: a transmit command and its continuation chunks (m=1 ... m=0).
+    std::vector<std::string> payloads;
+    for (const std::string& command : strings(s.out, "\x1b_G")) {
+        const std::string keys = command.substr(3, command.find(';') - 3);
+        const std::string data = command.substr(command.find(';') + 1, command.size() - 2 - command.find(';') - 1);
+        if (keys.find("a=T") != std::string::npos) {
+            EXPECT_NE(keys.find("f=24"), std::string::npos) << keys;
+            EXPECT_NE(keys.find("s=320,v=200"), std::string::npos) << keys;
+            EXPECT_NE(keys.find("c=67,r=25"), std::string::npos) << keys;  // 4:3 on 8x16 cells
+            payloads.emplace_back();
+        }
+        if (keys.find("a=d") == std::string::npos) payloads.back() += data;
+    }
+    ASSERT_GE(payloads.size(), 4u);
+    int last = 0;
+    for (const std::string& payload : payloads) {
+        const std::vector<uint8_t> packed = fromBase64(payload);
+        std::vector<uint8_t> rgb(SURFACE_SIZE * 3);
+        uLongf size = rgb.size();
+        ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), packed.size()), Z_OK);
+        ASSERT_EQ(size, rgb.size());
+        const int n = findFrame(rgb, last + 1, 0);
+        ASSERT_GT(n, last) << "kitty picture after frame " << last << " is no frame of the show";
+        last = n;
+    }
+}
+
+TEST(TermStream, CellsSendWhatChangedOnly) {
+    Terminal t;
+    t.frameMark = "\x1b[c";  // each frame ends with the question
+    t.keyAfterFrames = 12;
+    const Session s = runTerm({"--colours", "256"}, t);
+    expectFarewellLast(s, true);
+    std::vector<size_t> sizes;
+    for (size_t at = s.out.find("\x1b[2J", 40), next; at != std::string::npos; at = next) {
+        next = s.out.find("\x1b[c", at + 1);
+        if (next == std::string::npos) break;
+        sizes.push_back(next - at);
+        next += 3;
+    }
+    ASSERT_GE(sizes.size(), 8u);
+    // The first frame has every cell; the lights move a little a frame, and the rest stays.
+    for (size_t k = 2; k < sizes.size(); ++k) EXPECT_LT(sizes[k], sizes[0] / 2) << "frame " << k;
+    EXPECT_EQ(s.out.find("38;2;"), std::string::npos);  // 256 colours as asked
+}
+
+TEST(TermStream, TheSameFrameTwiceSendsNothing) {
+    ColourRegisters registers;
+    std::memcpy(registers.level.data(), basePalette.data(), 768);
+    std::string error, out;
+    for (CellColours colours : {CellColours::SIXTEEN, CellColours::TWO_FIFTY_SIX, CellColours::TRUECOLOUR}) {
+        ASSERT_TRUE(startCells({0, 0, 67, 25}, colours, error)) << error;
+        out.clear();
+        Surface frame;
+        std::memcpy(frame.data(), recordedFrame(10), SURFACE_SIZE);
+        encodeCells(frame, registers, out);
+        EXPECT_GT(out.size(), 67u * 25u);
+        out.clear();
+        encodeCells(frame, registers, out);
+        EXPECT_EQ(out, "");
+    }
+    stopCells();
+}
+
+// A door: the socket board software hands over, no termios, and the size asked of the
+// terminal itself. The farewell comes through byte for byte.
+TEST(TermStream, ADoorOnASocket) {
+    Terminal t;
+    t.socket = true;
+    t.frameMark = "\x1b[c";
+    const Session s = runTerm({}, t);
+    expectFarewellLast(s, false);
+    EXPECT_NE(s.out.find("\x1b[6n"), std::string::npos);     // the size is asked
+    EXPECT_NE(s.out.find("\x1b[25;7H"), std::string::npos);  // and used: the last row of 25
+    EXPECT_EQ(s.out.find("\x1b[26;"), std::string::npos);
+    // The environment is this machine's, not the caller's: 16 colours, as every terminal.
+    EXPECT_EQ(s.out.find("38;5;"), std::string::npos);
+}
+
+// A slow line: the terminal reads 8 KB every 50 ms (160 KB/s), where a sixel frame is
+// about 60 KB. Frames are dropped, not queued: once the key is pressed, what still comes
+// is at most the frames already on their way.
+TEST(TermStream, ASlowLineQueuesNoFrames) {
+    for (bool socket : {false, true}) {
+        Terminal t;
+        t.socket = socket;
+        t.sixel = true;
+        t.frameMark = "\x1bP";
+        t.keyAfterFrames = 5;
+        t.readPiece = 8192;
+        t.pauseMs = 50;
+        const Session s = runTerm({"--mode", "sixel"}, t);
+        expectFarewellLast(s, !socket);
+        ASSERT_NE(s.keyAt, std::string::npos)
+            << (socket ? "socket" : "pty") << ": " << s.frames << " frames, " << s.out.size() << " bytes";
+        const std::vector<std::string> frames = strings(s.out, "\x1bP");
+        size_t largest = 0;
+        for (const auto& f : frames) largest = std::max(largest, f.size());
+        const size_t afterKey = s.out.size() - s.keyAt;
+        EXPECT_LT(afterKey, 3 * largest) << (socket ? "socket" : "pty") << ": " << afterKey << " bytes after the key";
+        EXPECT_LE(count(s.out, "\x1bP", s.keyAt), 3u) << (socket ? "socket" : "pty");
+    }
+}
+
+}  // namespace
