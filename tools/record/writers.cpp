@@ -132,7 +132,9 @@ struct GifSink : FrameSink {
     // The first frame is written whole. Every later one is the rectangle that changed, drawn
     // over the frame before (disposal "leave in place"), with an index that no changed pixel
     // has as its transparent colour; a frame that changed nothing is one transparent pixel,
-    // so that its delay still counts.
+    // so that its delay still counts. Every unchanged pixel is written as that index: long
+    // runs of one index are what LZW packs best (writing some as their own colour, chosen
+    // by following giflib's compressor, saved 0.1% for half as much time again).
     bool frame(long, const Surface& screen, const ColourRegisters& colours) override {
         errno = 0;
         if (written == 0 && !start(colours)) return false;
