@@ -64,9 +64,9 @@ add_custom_command(OUTPUT "${_zip}"
     COMMAND "${CMAKE_COMMAND}" -DIN_DIR=${BBSTRO_DEPS_LICENCES} -DOUT_DIR=${_stage}/licences
             -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${_zip}.tmp"
-    COMMAND zip -q -X -r "${_zip}.tmp" "${_name}"
+    COMMAND "${CMAKE_COMMAND}" -E chdir "${CMAKE_BINARY_DIR}/zip" zip -q -X -r "${_zip}.tmp" "${_name}"
     COMMAND "${CMAKE_COMMAND}" -E rename "${_zip}.tmp" "${_zip}"
-    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/zip"
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     DEPENDS bbstro bbstro-record "${CMAKE_BINARY_DIR}/windows/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
             "${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt" "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMENT "Putting ${_name}.zip together")

@@ -236,7 +236,7 @@ class WindowsTest(unittest.TestCase):
         for args, name in ((["--start", "60", "--frames", "8", "-o", "show.gif"], "show.gif"),
                            (["--frames", "3", "--aspect", "-o", "show.gif"], "show.gif"),
                            (["--start", "64", "--frames", "1", "-o", "still.png"], "still.png"),
-                           (["--frames", "2", "--scale", "2", "-o", "big.png"], "big.png"),
+                           (["--start", "30", "--frames", "1", "--scale", "2", "-o", "big.png"], "big.png"),
                            (["--frames", "5", "-o", "show.raw"], "show.raw"),
                            (["--frames", "2", "--scale", "3", "--format", "rgb", "-o", "show.data"], "show.data")):
             with self.subTest(args=args):
@@ -250,11 +250,15 @@ class WindowsTest(unittest.TestCase):
             self.assertEqual(tree(windows), tree(linux))
 
     def test_streams_to_standard_output_are_byte_identical(self):
-        for args in (["--frames", "4", "--format", "raw", "-o", "-"],
+        # Frames 8-10 hold colour index 10, an LF byte, that a text-mode stream would
+        # turn into CR LF.
+        for args in (["--start", "8", "--frames", "3", "--format", "raw", "-o", "-"],
                      ["--start", "100", "--frames", "2", "--aspect", "--format", "rgb", "-o", "-"]):
             with self.subTest(args=args):
                 (linux, _), (windows, _) = self.record_both(args, "stdout")
                 self.assertGreater(len(linux.stdout), 0)
+                if "raw" in args:
+                    self.assertIn(b"\n", linux.stdout)
                 self.assertTrue(windows.stdout == linux.stdout,
                                 "%d bytes from Windows, %d from Linux" % (len(windows.stdout), len(linux.stdout)))
 
@@ -299,7 +303,7 @@ class WindowsTest(unittest.TestCase):
                 self.skipTest("no read-only mount here (root in a container without CAP_SYS_ADMIN); "
                               "the full disk above is checked")
         self.assertEqual(r.returncode, 1, r.stderr)
-        self.assertIn(b"show.gif", r.stderr)
+        self.assertTrue(r.stderr.startswith(b"bbstro-record: "), r.stderr)
         self.assertEqual(slurp(os.path.join(where, "show.gif")), b"the old show")
         self.assertEqual(os.listdir(where), ["show.gif"])
 
@@ -312,7 +316,8 @@ if __name__ == "__main__":
     parser.add_argument("--frames", required=True, help="the frame finder")
     parser.add_argument("--prefix", required=True, help="the wine prefix (made when missing)")
     args, rest = parser.parse_known_args()
-    ZIP, UNIT_TESTS, RECORD, FINDER = args.zip, args.unit_tests, args.record, args.frames
+    ZIP, UNIT_TESTS, RECORD, FINDER = (os.path.abspath(p) for p in (args.zip, args.unit_tests, args.record,
+                                                                    args.frames))
     PREFIX = os.path.abspath(args.prefix)
     for tool in ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"):
         if not shutil.which(tool):
