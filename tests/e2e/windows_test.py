@@ -167,25 +167,43 @@ class WindowsTest(unittest.TestCase):
                            timeout=600)
         self.assertEqual(r.returncode, 0, r.stdout[-4000:] + r.stderr[-2000:])
 
-    def test_show_is_exact_modifiers_do_not_end_it_and_a_key_does(self):
-        wm = subprocess.Popen(["openbox"], env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.append(wm)
-        time.sleep(1.0)
+    def start_show(self):
+        """bbstro.exe on the test display, under a window manager (without one, wine takes
+        seconds to destroy a window); returns the process and its window."""
+        if not any(p.args == ["openbox"] for p in self.procs):
+            self.procs.append(subprocess.Popen(["openbox"], env=wine_env(), stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
+            time.sleep(1.0)
         show = subprocess.Popen([WINE, exe("bbstro.exe")], env=wine_env(), stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, cwd=self.tmp)
         self.procs.append(show)
-        window = None
         end = time.time() + 60
-        while time.time() < end and not window:
+        while time.time() < end:
             r = xdotool("search", "--name", "^bbstro$", check=False)
             if r.returncode == 0 and r.stdout.split():
-                window = r.stdout.split()[0]
-            elif show.poll() is not None:
+                time.sleep(1.0)  # a few frames in
+                return show, r.stdout.split()[0]
+            if show.poll() is not None:
                 self.fail("bbstro.exe ended early: %r" % (show.communicate(),))
-            else:
-                time.sleep(0.1)
-        self.assertTrue(window, "no bbstro window appeared")
-        time.sleep(1.0)  # a few frames in
+            time.sleep(0.1)
+        self.fail("no bbstro window appeared")
+
+    def assert_ended_by_exit_sequence(self, show):
+        try:
+            out, err = show.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("bbstro.exe did not end")
+        self.assertEqual(show.returncode, 1, err)
+        farewell = subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
+        self.assertEqual(out, farewell)  # the Linux build's bytes: LF then CR, no CR LF
+
+    def test_window_close_runs_the_exit_sequence(self):
+        show, window = self.start_show()
+        xdotool("windowactivate", "--sync", window, "key", "alt+F4")
+        self.assert_ended_by_exit_sequence(show)
+
+    def test_show_is_exact_modifiers_do_not_end_it_and_a_key_does(self):
+        show, _ = self.start_show()
         first = self.screenshot_frame()
         # Keys go through XTEST to the window under the pointer (wine ignores events sent
         # to a window).
@@ -196,13 +214,7 @@ class WindowsTest(unittest.TestCase):
         self.assertIsNone(show.poll(), "a bare modifier ended the show")
         self.assertNotEqual(self.screenshot_frame(), first, "the show is not animating")
         xdotool("key", "a")
-        try:
-            out, err = show.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.fail("bbstro.exe did not end on a key")
-        self.assertEqual(show.returncode, 1, err)
-        farewell = subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
-        self.assertEqual(out, farewell)
+        self.assert_ended_by_exit_sequence(show)
 
     def screenshot_frame(self):
         last = None
