@@ -68,8 +68,8 @@ deb:
 
 # The Windows programs, cross-built with mingw-w64 and SDL2/giflib/libpng from Debian's
 # source packages (built once into build/windows-deps), zipped into build/windows/.
-# The icon is cut from a frame drawn by the host's bbstro-record, hence `build` first.
-windows: build
+# The icon is cut from a frame drawn by the host's bbstro-record, hence `record` first.
+windows: record
 	tools/install-deps.sh windows
 	tools/build-windows-deps.sh build/windows-deps
 	cmake --preset windows
