@@ -7,7 +7,7 @@
 # PREFIX gets include/, lib/ and the CMake package files of SDL2, giflib, libpng and CLI11
 # (header-only, copied from the host's libcli11-dev); zlib is Debian's libz-mingw-w64-dev.
 # The versions are pinned below; PREFIX/versions records what was built, and a PREFIX that
-# already holds these versions is left as it is, so only a change of version rebuilds.
+# already holds it is left as it is: a second run costs nothing.
 #
 # The machine needs no deb-src entries: a temporary source list is made from the system's
 # own apt sources, with apt's state and cache in a private directory that is removed at
@@ -25,17 +25,22 @@ prefix="$(cd "$1" && pwd)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 triplet=x86_64-w64-mingw32
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-wanted="$SDL2_SOURCE $GIFLIB_SOURCE $LIBPNG_SOURCE cli11=$(dpkg-query -W -f='${Version}' libcli11-dev)"
+# What was built, and how: the versions, the host's CLI11 and mingw-w64, this script and
+# the toolchain file (a change to either builds the libraries again).
+wanted="$SDL2_SOURCE $GIFLIB_SOURCE $LIBPNG_SOURCE cli11=$(dpkg-query -W -f='${Version}' libcli11-dev)
+mingw=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix) zlib=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
+$(cd "$root" && sha256sum tools/build-windows-deps.sh cmake/mingw-w64-x86_64.cmake)"
 
 if [ -f "$prefix/versions" ] && [ "$(cat "$prefix/versions")" = "$wanted" ]; then
     exit 0
 fi
-echo "Cross-building the Windows libraries into $prefix: $wanted"
+echo "Cross-building the Windows libraries into $prefix: $SDL2_SOURCE $GIFLIB_SOURCE $LIBPNG_SOURCE"
 rm -rf "$prefix/bin" "$prefix/include" "$prefix/lib" "$prefix/share" "$prefix/licences" "$prefix/versions"
 mkdir -p "$prefix"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP  # through the EXIT trap: nothing is left in /tmp
 chmod 755 "$work"  # apt's download user reads and writes here as well
 
 # --- A deb-src list from the system's own sources --------------------------------------
