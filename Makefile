@@ -32,6 +32,9 @@ test:
 	tools/tidy.sh build/release $(JOBS)
 	$(MAKE) --no-print-directory record
 	$(MAKE) --no-print-directory web
+	$(MAKE) --no-print-directory windows
+	cmake --build --preset windows --target bbstro_tests -j $(JOBS)
+	cmake --preset release -DBBSTRO_WINE_TESTS=ON >/dev/null
 	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
