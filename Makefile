@@ -2,7 +2,7 @@
 # Both install the Debian packages they need first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run record build test bench web deb windows deps clean check-format tidy
+.PHONY: run record preview build test bench web deb windows deps clean check-format tidy
 
 # Builds only the show, quietly (errors and warnings still show), then starts it.
 run:
@@ -41,6 +41,10 @@ test:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# Both pages as this tree's board.cmake makes them, as PNGs: build/preview/page-a.png and page-b.png.
+preview: record
+	@cmake -DRECORD=build/release/bbstro-record -DOUTPUT=build/preview -P cmake/Preview.cmake
 
 bench: build
 	python3 bench/ratios.py build/release

@@ -1,20 +1,35 @@
 # board.cmake -- the board's own data, built into the show. A sysop edits this file (or
-# passes -DNAME=value to cmake) and rebuilds; the build checks every value against the
-# layout and stops with a message naming the setting and the rule it breaks.
+# passes -DNAME=value to cmake), runs `make preview` to see both pages, and rebuilds; the
+# build checks every value against the layout and the font and stops with a message
+# naming the setting and the rule it breaks. Each setting left out keeps its default.
 #
-# Rules for every value: printable ASCII only (codes 32 to 126). Dial-up numbers may not
-# contain "$" (it would end the farewell text early). A list of names is written as
-# names separated by ";" (so a name cannot contain ";"; it may contain spaces).
-# The defaults are made up: the numbers use the unassigned country code +00 and the
-# mail domain is an .invalid one.
+# Every value is one string in double quotes, read literally: a backslash is written "\\"
+# and a "$" before "{" as "\${" (CMake's own quoting; it means the same as through -D).
+# Spaces at either end of a value are dropped. Values on a page may use any character of
+# code page 437, typed in UTF-8 (box drawing, blocks, "■", "·"); values that are also
+# printed on the terminal (the name, the dial-up numbers, the farewell lines) are
+# printable ASCII without "$" (the farewell text would end there). A line of text that is
+# shorter or longer than the designed one keeps the designed centre.
+# A list of names is written as names separated by ";" (so a name cannot contain ";";
+# it may contain spaces).
+# The defaults are made up: the numbers use the unassigned country code +00 and the mail
+# domain is an .invalid one.
 #
 # A value given with -DNAME=value wins over this file, and stays in that build's cache
-# until removed (-UNAME, or a fresh build directory).
-macro(board_setting name value)
-    if(NOT DEFINED CACHE{${name}})
-        set(${name} "${value}")
-    endif()
-endmacro()
+# until removed (-UNAME, or a fresh build directory); configuring says so for each one.
+
+# The board's name: the first page's title and the farewell's first two lines
+# (printable ASCII; at most 29 characters)
+board_setting(BBSTRO_NAME "VeLMoRiNDe")
+
+# First page: the lines under the title (at most 38, 38, 38, 38, 38, 33 and 37 characters)
+board_setting(BBSTRO_PAGE_A_4 ".[PoLaNd].")
+board_setting(BBSTRO_PAGE_A_5 ".da BIG ScenE BBS.")
+board_setting(BBSTRO_PAGE_A_6 ".uP to  33.6oo user connect.")
+board_setting(BBSTRO_PAGE_A_7 ".1.5GB+  stuff on line PCB 15.2+.")
+board_setting(BBSTRO_PAGE_A_8 "Open  22.oo 8.oo cet")
+board_setting(BBSTRO_PAGE_A_12 "Sysop: JUV / TAVRE^GLIMMERON")
+board_setting(BBSTRO_PAGE_A_13 "Sysop: BEX / TAVRE^OSTEL")
 
 # First page: the contact lines.
 # Mail address, first page line 9 (at most 23 characters)
@@ -25,6 +40,13 @@ board_setting(BBSTRO_NODE "2:999/999.0")
 board_setting(BBSTRO_DIAL_1 "+00 555 0100")
 # Second dial-up number, first page line 16 and the farewell (at most 14 characters)
 board_setting(BBSTRO_DIAL_2 "+00 555 0199")
+
+# Second page: the headings of lines 2, 4 and 8 (at most 38 characters each) and
+# the slogan of line 15 (at most 39 characters, 40 when the last is as narrow as ".")
+board_setting(BBSTRO_PAGE_B_2 "....WoRlD HQ FoR:....")
+board_setting(BBSTRO_PAGE_B_4 "....PolisH HQ FoR:....")
+board_setting(BBSTRO_PAGE_B_8 "....DistrO SitE FoR:....")
+board_setting(BBSTRO_PAGE_B_15 ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE.")
 
 # Second page: the groups. Each line is a field of fixed width; shorter names are padded
 # with spaces at the field's end, longer ones are refused.
@@ -48,3 +70,9 @@ board_setting(BBSTRO_DISTRO_4 "ROTOZOOM;FIREFX;WATER;TUNNEL;METABALLS")
 board_setting(BBSTRO_MORE_1 "BITPLANE;SPRITE;HAM6")
 # Further names, second line: 3 names between squares (18 characters together at most)
 board_setting(BBSTRO_MORE_2 "PALETTE;GLYPH;KERNEL")
+
+# The farewell's third and fourth lines, printed on the terminal when the show ends
+# (printable ASCII, no "$"; at most 79 characters, so that with the space after each
+# they fit an 80-column screen)
+board_setting(BBSTRO_FAREWELL_3 ".CoDeD By QiRoB/TAVRE^Hesk.")
+board_setting(BBSTRO_FAREWELL_4 ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE....CALL NOW!")

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "driver/driver.h"
-#include "driver/farewell.h"
 #include "fake_platform.h"
 #include "reference/reference_show.h"
 #include "render/shade.h"
@@ -142,17 +141,6 @@ TEST(Driver, TwoKeysWaitingLeaveOneInTheBuffer) {
     EXPECT_EQ(fake::platform.framesShown, 1);
     EXPECT_EQ(fake::platform.keysWaiting, 1);
     EXPECT_EQ(std::count(fake::platform.calls.begin(), fake::platform.calls.end(), "readKey"), 1);
-}
-
-TEST(Driver, FarewellBytesExactly) {
-    runFrames(1);
-    const std::string expected =
-        ".VeLMoRiNDe BBS [1] +00 555 0100. \n\r"
-        ".VeLMoRiNDe BBS [2] +00 555 0199. \n\r"
-        ".CoDeD By QiRoB/TAVRE^Hesk. \n\r"
-        ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE....CALL NOW! \n\r";
-    EXPECT_EQ(fake::platform.output, expected);
-    EXPECT_EQ(std::string(farewellMessage.data()), expected + "$");
 }
 
 }  // namespace

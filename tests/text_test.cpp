@@ -1,9 +1,12 @@
 // text_test.cpp -- the glyph table, shadowed text and the two pages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
+#include "board_data.h"
+#include "driver/farewell.h"
 #include "fake_platform.h"
 #include "guard_page.h"
 #include "reference/reference_show.h"
@@ -156,53 +159,7 @@ TEST(DrawTextLine, ShadowsNeverDarkenTheNeighbouringText) {
     }
 }
 
-TEST(Pages, RecordsLieBackToBackWithTheirDesignedLengths) {
-    ASSERT_EQ(pageA.size(), 16u);
-    ASSERT_EQ(pageB.size(), 15u);
-    const int lengthsA[] = {40, 40, 40, 40, 39, 40, 40, 40, 18 + 20, 29 + 11, 39, 46, 42, 40, 15 + 12, 24 + 12};
-    const int lengthsB[] = {38, 41, 36, 32, 34, 34, 32, 33, 47, 37, 43, 64, 38, 38, 42};
-    const int xsA = 10, ysA[] = {11, 11, 22, 33, 44, 55, 66, 77, 88, 99, 110, 121, 132, 143, 154, 165};
-    const int xsB[] = {10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 0, 10, 10, 0};
-    const int ysB[] = {0, 22, 33, 44, 55, 66, 77, 88, 99, 110, 121, 132, 154, 165, 187};
-    const uint8_t* next = pageBlock.data();
-    auto check = [&](const TextLine* line, int x, int y, int length) {
-        EXPECT_EQ(line, next);
-        EXPECT_EQ(2 * line[0], x);
-        EXPECT_EQ(line[1], y);
-        EXPECT_EQ(static_cast<int>(std::strlen(reinterpret_cast<const char*>(line + 2))), length);
-        next = line + 2 + length + 1;
-    };
-    for (int i = 0; i < 16; ++i) {
-        SCOPED_TRACE(testing::Message() << "pageA line " << i + 1);
-        check(pageA[i], xsA, ysA[i], lengthsA[i]);
-    }
-    for (int i = 0; i < 15; ++i) {
-        SCOPED_TRACE(testing::Message() << "pageB line " << i + 1);
-        check(pageB[i], xsB[i], ysB[i], lengthsB[i]);
-    }
-    EXPECT_EQ(next, pageBlock.data() + pageBlock.size());
-}
-
 std::string text(const TextLine* line) { return reinterpret_cast<const char*>(line + 2); }
-
-TEST(Pages, FixedTextAndDecorations) {
-    EXPECT_EQ(text(pageA[1]), std::string(9, ' ') + ".\xFE VeLMoRiNDe BBS \xFE." + std::string(11, ' '));
-    EXPECT_EQ(text(pageA[3]), std::string(13, ' ') + ".[PoLaNd]." + std::string(17, ' '));
-    EXPECT_EQ(text(pageA[5]), "   .uP to  33.6oo user connect.         ");
-    EXPECT_EQ(text(pageA[7]), "       Open  22.oo 8.oo cet             ");
-    EXPECT_EQ(text(pageA[8]), "       Email   sysop@bbstro.invalid   ");
-    EXPECT_EQ(text(pageA[9]), "       FIDO.NET  2:999/999.0            ");
-    EXPECT_EQ(text(pageA[11]), "        Sysop: JUV / TAVRE^GLIMMERON          ");
-    EXPECT_EQ(text(pageA[14]), "    DiAL  [1]  +00 555 0100");
-    EXPECT_EQ(text(pageA[15]), "    DiAL  [2]  +00 555 0199 - MIRROR");
-    EXPECT_EQ(text(pageB[2]), std::string(12, ' ') + "\xF9 NULL \xF9 VOID \xF9" + std::string(9, ' '));
-    EXPECT_EQ(text(pageB[4]), "    PIXEL FORGE.ACME.ZEROPAGE.ORB ");
-    EXPECT_EQ(text(pageB[12]), "     \xFE BITPLANE \xFE SPRITE \xFE HAM6 \xFE     ");
-    EXPECT_EQ(text(pageB[14]), ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE.  ");
-    for (TextPage page : {pageA, pageB})
-        for (const TextLine* line : page)
-            for (const uint8_t* c = line + 2; *c; ++c) EXPECT_TRUE((*c >= 32 && *c <= 126) || *c == 0xFE || *c == 0xF9);
-}
 
 TEST(Pages, PageAWritesOnlyItsCellsInTextColours) {
     const Surface before = patterned();
@@ -233,65 +190,211 @@ TEST(Pages, PageAWritesOnlyItsCellsInTextColours) {
     }
 }
 
-TEST(Pages, BlankLinesDrawNothingAndLine15StaysInside) {
-    for (const TextLine* line : {pageA[0], pageA[2], pageA[10], pageA[13], pageB[0]}) {
-        Surface s = patterned();
-        drawTextLine(s, glyphs(), line, 255, 254);
-        EXPECT_EQ(s, patterned());
-    }
-    // pageB line 15: forty cells from x = 0 to 312, a full stop in the first and the last;
-    // its shadow cell would reach column 320, which does not exist: nothing wraps into
-    // the next row.
-    const TextLine* last = pageB[14];
-    EXPECT_EQ(last[2], '.');
-    EXPECT_EQ(last[2 + 39], '.');
-    Surface s = filled(1);
-    drawTextLine(s, glyphs(), last, 255, 254);
-    for (int y = 188; y < 200; ++y) EXPECT_EQ(s[y * 320], 1) << y;  // column 0 of the rows below
-    // pageB line 12 is drawn as if it ended at its 50th character.
-    std::vector<uint8_t> cut(pageB[11], pageB[11] + 2 + 50);
-    cut.push_back(0);
-    Surface a = patterned(), b = patterned();
-    drawTextLine(a, glyphs(), pageB[11], 255, 254);
-    drawTextLine(b, glyphs(), cut.data(), 255, 254);
-    EXPECT_EQ(a, b);
-}
-
 }  // namespace
 
 namespace {
 
-// Other board data through the same builder: short names are padded at the field's end
-// so every record keeps its designed length; a name one character too long does not fit.
+// Every character of a record that is not a space lies within the 50 drawn, and its ink,
+// with its shadow one column to the right, inside the picture's columns 0 to 319.
+testing::AssertionResult staysInThePicture(const TextLine* line) {
+    const int x = 2 * line[0];
+    for (int k = 0; line[2 + k]; ++k) {
+        const uint8_t c = line[2 + k];
+        if (c == ' ') continue;
+        if (k >= MAX_LINE_CHARS) return testing::AssertionFailure() << "character " << k + 1 << " is not drawn";
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i)
+                if (glyphs()[c * 64 + j * 8 + i] && x + 8 * k + i + 1 > 319)
+                    return testing::AssertionFailure()
+                           << "character " << k + 1 << " (code " << int{c} << ") reaches column " << x + 8 * k + i + 1;
+    }
+    return testing::AssertionSuccess();
+}
+
+std::string recordText(const PageBlock& block, int i) {
+    return reinterpret_cast<const char*>(block.bytes.data() + block.start[i] + 2);
+}
+
+// What holds for any board: every line of this build's pages inside the picture, at its
+// designed place.
+TEST(Pages, EveryLineOfThisBoardStaysInThePictureAtItsPlace) {
+    ASSERT_EQ(pageA.size(), 16u);
+    ASSERT_EQ(pageB.size(), 15u);
+    const int ysA[] = {11, 11, 22, 33, 44, 55, 66, 77, 88, 99, 110, 121, 132, 143, 154, 165};
+    const int xsB[] = {10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 0, 10, 10, 0};
+    const int ysB[] = {0, 22, 33, 44, 55, 66, 77, 88, 99, 110, 121, 132, 154, 165, 187};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(2 * pageA[i][0], 10) << "pageA line " << i + 1;
+        EXPECT_EQ(pageA[i][1], ysA[i]) << "pageA line " << i + 1;
+        EXPECT_TRUE(staysInThePicture(pageA[i])) << "pageA line " << i + 1;
+    }
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(2 * pageB[i][0], xsB[i]) << "pageB line " << i + 1;
+        EXPECT_EQ(pageB[i][1], ysB[i]) << "pageB line " << i + 1;
+        EXPECT_TRUE(staysInThePicture(pageB[i])) << "pageB line " << i + 1;
+    }
+}
+
+// A line of text keeps the designed centre: a text of length n on a line designed with
+// lead L and a text of length T gets floor(L + (T - n) / 2) spaces (at least 0) before it,
+// and spaces after it up to the designed record length.
+struct CentredLine {
+    const char* BoardData::*text;
+    int line, lead, designed, length;  // line: index in the block; length: designed record
+};
+const CentredLine CENTRED[] = {
+    {&BoardData::pageA4, 3, 13, 10, 40},  {&BoardData::pageA5, 4, 8, 18, 39},   {&BoardData::pageA6, 5, 3, 28, 40},
+    {&BoardData::pageA7, 6, 2, 33, 40},   {&BoardData::pageA8, 7, 7, 20, 40},   {&BoardData::pageA12, 11, 8, 28, 46},
+    {&BoardData::pageA13, 12, 8, 24, 42}, {&BoardData::pageB2, 17, 9, 21, 41},  {&BoardData::pageB4, 19, 8, 22, 32},
+    {&BoardData::pageB8, 23, 7, 24, 33},  {&BoardData::pageB15, 30, 0, 40, 42},
+};
+
+std::string centredRecord(const std::string& text, int lead, int designed, int length) {
+    const int n = static_cast<int>(text.size());
+    const int before = std::max(0, static_cast<int>(std::floor(lead + (designed - n) / 2.0)));
+    return std::string(before, ' ') + text + std::string(std::max(0, length - before - n), ' ');
+}
+
+void expectRecordsFollow(const BoardData& board, const PageBlock& block) {
+    for (const CentredLine& c : CENTRED)
+        EXPECT_EQ(recordText(block, c.line), centredRecord(board.*c.text, c.lead, c.designed, c.length))
+            << "record " << c.line + 1;
+    const std::string title = ".\xFE " + std::string(board.name) + " BBS \xFE.";
+    EXPECT_EQ(recordText(block, 1), centredRecord(title, 9, 20, 40));
+    EXPECT_EQ(recordText(block, 8), "       Email   " + std::string(board.mail) + "   ");
+    EXPECT_EQ(recordText(block, 9), "       FIDO.NET  " + std::string(board.node) + std::string(12, ' '));
+    EXPECT_EQ(recordText(block, 14), "    DiAL  [1]  " + std::string(board.dial1));
+    EXPECT_EQ(recordText(block, 15), "    DiAL  [2]  " + std::string(board.dial2) + " - MIRROR");
+}
+
+TEST(Pages, RecordsOfThisBoardFollowItsSettings) {
+    PageBlock block;
+    block.size = static_cast<int>(pageBlock.size());
+    std::copy(pageBlock.begin(), pageBlock.end(), block.bytes.begin());
+    for (int i = 0; i < PAGE_LINE_COUNT; ++i)
+        block.start[i] = static_cast<int>((i < PAGE_A_LINES ? pageA[i] : pageB[i - PAGE_A_LINES]) - pageBlock.data());
+    expectRecordsFollow(BOARD_DATA, block);
+}
+
+// What holds for any board's farewell: four lines, each ending in a space, LF and CR; the
+// name and numbers as the first page shows them; printable ASCII; one "$", at the end.
+TEST(Farewell, FormOfThisBoardsFarewell) {
+    const std::string text = farewellMessage.data();
+    const std::string expected = "." + std::string(BOARD_DATA.name) + " BBS [1] " + BOARD_DATA.dial1 + ". \n\r." +
+                                 BOARD_DATA.name + " BBS [2] " + BOARD_DATA.dial2 + ". \n\r" + BOARD_DATA.farewell3 +
+                                 " \n\r" + BOARD_DATA.farewell4 + " \n\r$";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text.find('$'), text.size() - 1);
+    for (char c : text) EXPECT_TRUE((c >= 32 && c <= 126) || c == '\n' || c == '\r') << int{c};
+}
+
+// Other boards through the same builder.
+BoardData sampleBoard() {
+    return {.name = "X",
+            .pageA4 = "",
+            .pageA5 = "a",
+            .pageA6 = "bb",
+            .pageA7 = "ccc",
+            .pageA8 = "dddd",
+            .mail = "a@b.invalid",
+            .node = "1:2/3",
+            .pageA12 = "S",
+            .pageA13 = "T",
+            .dial1 = "+1",
+            .dial2 = "+2",
+            .pageB2 = "H",
+            .worldHq = {"A", "B"},
+            .pageB4 = "I",
+            .polishHq1 = {"C", "D", "E", "F"},
+            .polishHq2 = {"G", "H", "I", "J"},
+            .polishHq3 = {"K", "L", "M"},
+            .pageB8 = "J",
+            .distro1 = {"N", "O", "P", "Q"},
+            .distro2 = {"R", "S", "T", "U"},
+            .distro3 = {"V", "W", "X", "Y", "Z"},
+            .distro4 = {"a", "b", "c", "d", "e"},
+            .more1 = {"f", "g", "h"},
+            .more2 = {"i", "j", "k"},
+            .pageB15 = "K",
+            .farewell3 = "3",
+            .farewell4 = "4"};
+}
+
+// Short names are padded at the field's end so every record keeps its designed length; a
+// name one character too long does not fit.
 TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
-    BoardData board = {"a@b.invalid",
-                       "1:2/3",
-                       "+1",
-                       "+2",
-                       {"A", "B"},
-                       {"C", "D", "E", "F"},
-                       {"G", "H", "I", "J"},
-                       {"K", "L", "M"},
-                       {"N", "O", "P", "Q"},
-                       {"R", "S", "T", "U"},
-                       {"V", "W", "X", "Y", "Z"},
-                       {"a", "b", "c", "d", "e"},
-                       {"f", "g", "h"},
-                       {"i", "j", "k"}};
+    BoardData board = sampleBoard();
     const PageBlock block = buildPageBlock(board);
     EXPECT_TRUE(block.fits);
     const int lengthsB[] = {38, 41, 36, 32, 34, 34, 32, 33, 47, 37, 43, 64, 38, 38, 42};
-    for (int i = 0; i < 15; ++i) {
-        const char* line = reinterpret_cast<const char*>(block.bytes.data() + block.start[16 + i] + 2);
-        EXPECT_EQ(static_cast<int>(std::strlen(line)), lengthsB[i]) << "pageB line " << i + 1;
-    }
-    const char* line5 = reinterpret_cast<const char*>(block.bytes.data() + block.start[16 + 4] + 2);
-    EXPECT_EQ(std::string(line5), "    C.D.E.F" + std::string(29 - 7, ' ') + " ");
-    const char* line3 = reinterpret_cast<const char*>(block.bytes.data() + block.start[16 + 2] + 2);
-    EXPECT_EQ(std::string(line3), std::string(12, ' ') + "\xF9 A \xF9 B \xF9" + std::string(15 - 9 + 9, ' '));
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(static_cast<int>(recordText(block, 16 + i).size()), lengthsB[i]) << "pageB line " << i + 1;
+    EXPECT_EQ(recordText(block, 16 + 4), "    C.D.E.F" + std::string(29 - 7, ' ') + " ");
+    EXPECT_EQ(recordText(block, 16 + 2), std::string(12, ' ') + "\xF9 A \xF9 B \xF9" + std::string(15 - 9 + 9, ' '));
 
     board.polishHq3[2] = "MMMMMMMMMMMMMMMMMMMMMMMMMM";  // 3 names of 1+1+26 and 2 dots: 30 > 25
     EXPECT_FALSE(buildPageBlock(board).fits);
+}
+
+// The longest text each line takes when every character has ink in all eight columns
+// (board.cmake's limits): the build refuses one more.
+struct Room {
+    const char* BoardData::*text;
+    int room;
+};
+const Room ROOMS[] = {
+    {&BoardData::name, 29},    {&BoardData::pageA4, 38},  {&BoardData::pageA5, 38}, {&BoardData::pageA6, 38},
+    {&BoardData::pageA7, 38},  {&BoardData::pageA8, 38},  {&BoardData::mail, 23},   {&BoardData::node, 21},
+    {&BoardData::pageA12, 33}, {&BoardData::pageA13, 37}, {&BoardData::dial1, 23},  {&BoardData::dial2, 14},
+    {&BoardData::pageB2, 38},  {&BoardData::pageB4, 38},  {&BoardData::pageB8, 38}, {&BoardData::pageB15, 39}};
+
+// Lines of every length up to their limit, in full blocks (ink in every column): each
+// record follows the placement and stays in the picture; one more runs off its edge.
+TEST(Pages, LinesOfEveryLengthUpToTheirLimit) {
+    const std::string blocks(50, '\xDB');
+    for (const Room& r : ROOMS)
+        for (int n = 0; n <= r.room + 1; ++n) {
+            BoardData board = sampleBoard();
+            const std::string text = blocks.substr(0, n);
+            board.*r.text = text.c_str();
+            const PageBlock block = buildPageBlock(board);
+            ASSERT_TRUE(block.fits);
+            expectRecordsFollow(board, block);
+            bool inside = true;
+            for (int i = 0; i < PAGE_LINE_COUNT; ++i)
+                inside = inside && staysInThePicture(block.bytes.data() + block.start[i]);
+            EXPECT_EQ(inside, n <= r.room) << "length " << n << " of room " << r.room;
+        }
+}
+
+// A table of other boards: each builds, stays in the picture and draws exactly what the
+// per-pixel yardstick draws for the same records.
+TEST(Pages, OtherBoardsDrawAsTheYardstick) {
+    std::vector<BoardData> boards(4, sampleBoard());
+    boards[1].name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012";  // the longest name that fits: 29
+    boards[1].pageA12 = "Sysop: SOMEONE WITH A LONG NAME!";
+    boards[2].pageA4 =
+        "\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB PoLaNd \xDB\xB2\xB1\xB0 \xC9\xCD\xCD\xBB";  // box drawing, shades
+    boards[2].pageB2 = "\xFE\xFA\xFE WoRlD HQ \xFE\xFA\xFE";
+    boards[2].mail = "s\x82nior@bbs.invalid";  // an e with an acute accent
+    boards[3] = BOARD_DATA;                    // this build's own board
+    for (std::size_t b = 0; b < boards.size(); ++b) {
+        SCOPED_TRACE(testing::Message() << "board " << b);
+        const PageBlock block = buildPageBlock(boards[b]);
+        ASSERT_TRUE(block.fits);
+        std::array<const TextLine*, PAGE_LINE_COUNT> lines{};
+        for (int i = 0; i < PAGE_LINE_COUNT; ++i) {
+            lines[i] = block.bytes.data() + block.start[i];
+            EXPECT_TRUE(staysInThePicture(lines[i])) << "record " << i + 1;
+        }
+        for (TextPage page :
+             {TextPage{lines.data(), PAGE_A_LINES}, TextPage{lines.data() + PAGE_A_LINES, PAGE_B_LINES}}) {
+            Surface fast = patterned(), slow = patterned();
+            drawPage(fast, glyphs(), page);
+            reference::drawPage(slow, glyphs(), page);
+            EXPECT_EQ(fast, slow);
+        }
+    }
 }
 
 }  // namespace

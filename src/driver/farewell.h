@@ -9,15 +9,16 @@
 namespace farewell_detail {
 
 // Each line ends in one space and is followed by LF then CR (in that order); '$' ends
-// the text for printDollarString and is not printed. The dial-up numbers are the ones
-// pageA shows.
+// the text for printDollarString and is not printed. The name and the dial-up numbers
+// are the ones pageA shows; the build allows only printable ASCII without '$' in every
+// value here.
 // A line of the farewell a row.
 // clang-format off
 inline constexpr std::string_view PIECES[] = {
-    ".VeLMoRiNDe BBS [1] ", BOARD_DATA.dial1, ". \n\r",
-    ".VeLMoRiNDe BBS [2] ", BOARD_DATA.dial2, ". \n\r",
-    ".CoDeD By QiRoB/TAVRE^Hesk. \n\r",
-    ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE....CALL NOW! \n\r",
+    ".", BOARD_DATA.name, " BBS [1] ", BOARD_DATA.dial1, ". \n\r",
+    ".", BOARD_DATA.name, " BBS [2] ", BOARD_DATA.dial2, ". \n\r",
+    BOARD_DATA.farewell3, " \n\r",
+    BOARD_DATA.farewell4, " \n\r",
     "$",
 };
 // clang-format on

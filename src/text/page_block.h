@@ -1,5 +1,6 @@
-// page_block.h -- the records of both pages, assembled at compile time from the fixed
-// text and the board's data (BoardData): the layout of every line lives here.
+// page_block.h -- the records of both pages, assembled at compile time from the board's
+// data (BoardData): the layout of every line lives here. (cmake/BoardData.cmake checks
+// the values against this layout before the build; its numbers must be these.)
 #pragma once
 
 #include <array>
@@ -22,10 +23,31 @@ struct PageBlock {
     bool fits = true;  // false when board data overran its field
 };
 
+constexpr int textLength(const char* s) {
+    int n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+// A line designed with `lead` spaces before a text of `designed` characters: a text of
+// `length` characters keeps the designed centre, lead + floor((designed - length) / 2),
+// never below 0. For the designed length it gives back the designed lead.
+constexpr int centredLead(int lead, int designed, int length) {
+    const int d = designed - length;
+    const int half = d >= 0 ? d / 2 : -((1 - d) / 2);
+    return lead + half < 0 ? 0 : lead + half;
+}
+
 struct PageWriter {
     PageBlock block;
 
-    constexpr void put(uint8_t b) { block.bytes[block.size++] = b; }
+    constexpr void put(uint8_t b) {
+        if (block.size == MAX_PAGE_BLOCK) {
+            block.fits = false;
+            return;
+        }
+        block.bytes[block.size++] = b;
+    }
     constexpr void text(const char* s) {
         while (*s) put(static_cast<uint8_t>(*s++));
     }
@@ -46,6 +68,16 @@ struct PageWriter {
         begin(x, y, lead);
         text(s);
         end(trail);
+    }
+    // A line of text placed on its designed centre (centredLead), with trailing spaces
+    // that keep the record's designed length where they can (they draw nothing).
+    constexpr void centred(int x, int y, int lead, int designed, int trail, const char* s) {
+        const int length = textLength(s);
+        const int newLead = centredLead(lead, designed, length);
+        begin(x, y, newLead);
+        text(s);
+        const int rest = lead + designed + trail - newLead - length;
+        end(rest > 0 ? rest : 0);
     }
     // A field of `width` characters: shorter board data is padded with spaces at the
     // field's end, so the record keeps its designed length.
@@ -77,24 +109,31 @@ struct PageWriter {
     }
 };
 
-// Both pages' records, built from the fixed text and the board's data.
+// Both pages' records, built from the board's data.
 constexpr PageBlock buildPageBlock(const BoardData& board) {
     PageWriter w;
     // pageA
     w.line(10, 11, 0, "", 40);
-    w.begin(10, 11, 9);
-    w.text(".");
-    w.put(SQUARE);
-    w.text(" VeLMoRiNDe BBS ");
-    w.put(SQUARE);
-    w.text(".");
-    w.end(11);
+    {  // the title, placed as a whole: "." 0xFE " " name " BBS " 0xFE "."
+        const int length = textLength(board.name) + 10;
+        const int lead = centredLead(9, 20, length);
+        w.begin(10, 11, lead);
+        w.text(".");
+        w.put(SQUARE);
+        w.text(" ");
+        w.text(board.name);
+        w.text(" BBS ");
+        w.put(SQUARE);
+        w.text(".");
+        const int rest = 9 + 20 + 11 - lead - length;
+        w.end(rest > 0 ? rest : 0);
+    }
     w.line(10, 22, 0, "", 40);
-    w.line(10, 33, 13, ".[PoLaNd].", 17);
-    w.line(10, 44, 8, ".da BIG ScenE BBS.", 13);
-    w.line(10, 55, 3, ".uP to  33.6oo user connect.", 9);
-    w.line(10, 66, 2, ".1.5GB+  stuff on line PCB 15.2+.", 5);
-    w.line(10, 77, 7, "Open  22.oo 8.oo cet", 13);
+    w.centred(10, 33, 13, 10, 17, board.pageA4);
+    w.centred(10, 44, 8, 18, 13, board.pageA5);
+    w.centred(10, 55, 3, 28, 9, board.pageA6);
+    w.centred(10, 66, 2, 33, 5, board.pageA7);
+    w.centred(10, 77, 7, 20, 13, board.pageA8);
     w.begin(10, 88, 7);
     w.text("Email   ");
     w.text(board.mail);
@@ -104,8 +143,8 @@ constexpr PageBlock buildPageBlock(const BoardData& board) {
     w.text(board.node);
     w.end(12);
     w.line(10, 110, 0, "", 39);
-    w.line(10, 121, 8, "Sysop: JUV / TAVRE^GLIMMERON", 10);
-    w.line(10, 132, 8, "Sysop: BEX / TAVRE^OSTEL", 10);
+    w.centred(10, 121, 8, 28, 10, board.pageA12);
+    w.centred(10, 132, 8, 24, 10, board.pageA13);
     w.line(10, 143, 0, "", 40);
     w.begin(10, 154, 4);
     w.text("DiAL  [1]  ");
@@ -118,11 +157,11 @@ constexpr PageBlock buildPageBlock(const BoardData& board) {
     w.end(0);
     // pageB
     w.line(10, 0, 0, "", 38);
-    w.line(10, 22, 9, "....WoRlD HQ FoR:....", 11);
+    w.centred(10, 22, 9, 21, 11, board.pageB2);
     w.begin(10, 33, 12);
     w.boxed(DOT, board.worldHq, 15);
     w.end(9);
-    w.line(10, 44, 8, "....PolisH HQ FoR:....", 2);
+    w.centred(10, 44, 8, 22, 2, board.pageB4);
     w.begin(10, 55, 4);
     w.joined(board.polishHq1, 29);
     w.end(1);
@@ -132,7 +171,7 @@ constexpr PageBlock buildPageBlock(const BoardData& board) {
     w.begin(10, 77, 6);
     w.joined(board.polishHq3, 25);
     w.end(1);
-    w.line(10, 88, 7, "....DistrO SitE FoR:....", 2);
+    w.centred(10, 88, 7, 24, 2, board.pageB8);
     w.begin(10, 99, 2);
     w.joined(board.distro1, 34);
     w.end(11);
@@ -151,6 +190,6 @@ constexpr PageBlock buildPageBlock(const BoardData& board) {
     w.begin(10, 165, 5);
     w.boxed(SQUARE, board.more2, 28);
     w.end(5);
-    w.line(0, 187, 0, ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE.", 2);
+    w.centred(0, 187, 0, 40, 2, board.pageB15);
     return w.block;
 }
