@@ -159,8 +159,6 @@ TEST(DrawTextLine, ShadowsNeverDarkenTheNeighbouringText) {
     }
 }
 
-std::string text(const TextLine* line) { return reinterpret_cast<const char*>(line + 2); }
-
 TEST(Pages, PageAWritesOnlyItsCellsInTextColours) {
     const Surface before = patterned();
     Surface s = before;
@@ -280,9 +278,11 @@ TEST(Pages, RecordsOfThisBoardFollowItsSettings) {
 // name and numbers as the first page shows them; printable ASCII; one "$", at the end.
 TEST(Farewell, FormOfThisBoardsFarewell) {
     const std::string text = farewellMessage.data();
-    const std::string expected = "." + std::string(BOARD_DATA.name) + " BBS [1] " + BOARD_DATA.dial1 + ". \n\r." +
-                                 BOARD_DATA.name + " BBS [2] " + BOARD_DATA.dial2 + ". \n\r" + BOARD_DATA.farewell3 +
-                                 " \n\r" + BOARD_DATA.farewell4 + " \n\r$";
+    std::string expected;
+    for (const char* piece :
+         {".", BOARD_DATA.name, " BBS [1] ", BOARD_DATA.dial1, ". \n\r.", BOARD_DATA.name, " BBS [2] ",
+          BOARD_DATA.dial2, ". \n\r", BOARD_DATA.farewell3, " \n\r", BOARD_DATA.farewell4, " \n\r$"})
+        expected += piece;
     EXPECT_EQ(text, expected);
     EXPECT_EQ(text.find('$'), text.size() - 1);
     for (char c : text) EXPECT_TRUE((c >= 32 && c <= 126) || c == '\n' || c == '\r') << int{c};
