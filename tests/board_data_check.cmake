@@ -88,6 +88,13 @@ expect(BBSTRO_PAGE_A_4 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW." "")
 expect(BBSTRO_PAGE_A_4 "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.." "40 characters, 2 too many")
 expect(BBSTRO_DIAL_2 "+00 555 0100 99" "15 characters, 1 too many: first page line 16")
 
+# Only the first 50 characters of a line are drawn: a character past them is refused even
+# where nothing before it draws (U+00A0, a blank glyph, is code page 437's 0xFF).
+string(ASCII 194 160 _nbsp)  # U+00A0 in UTF-8
+repeat("${_nbsp}" 49 _blanks)
+expect(BBSTRO_PAGE_A_4 "W${_blanks}" "")
+expect(BBSTRO_PAGE_A_4 "W${_blanks}W" "a character stands at position 51 of the line, and only the first 50 are drawn")
+
 # Farewell lines: 79 characters and the space after them fill an 80-column row.
 repeat(W 79 _fits)
 repeat(W 80 _long)

@@ -320,6 +320,18 @@ BoardData sampleBoard() {
             .farewell4 = "4"};
 }
 
+// The longest text each line takes when every character has ink in all eight columns
+// (board.cmake's limits): the build refuses one more.
+struct Room {
+    const char* BoardData::*text;
+    int room;
+};
+const Room ROOMS[] = {
+    {&BoardData::name, 29},    {&BoardData::pageA4, 38},  {&BoardData::pageA5, 38}, {&BoardData::pageA6, 38},
+    {&BoardData::pageA7, 38},  {&BoardData::pageA8, 38},  {&BoardData::mail, 23},   {&BoardData::node, 21},
+    {&BoardData::pageA12, 33}, {&BoardData::pageA13, 37}, {&BoardData::dial1, 23},  {&BoardData::dial2, 14},
+    {&BoardData::pageB2, 38},  {&BoardData::pageB4, 38},  {&BoardData::pageB8, 38}, {&BoardData::pageB15, 39}};
+
 // Short names are padded at the field's end so every record keeps its designed length; a
 // name one character too long does not fit.
 TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
@@ -334,19 +346,16 @@ TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
 
     board.polishHq3[2] = "MMMMMMMMMMMMMMMMMMMMMMMMMM";  // 3 names of 1+1+26 and 2 dots: 30 > 25
     EXPECT_FALSE(buildPageBlock(board).fits);
-}
 
-// The longest text each line takes when every character has ink in all eight columns
-// (board.cmake's limits): the build refuses one more.
-struct Room {
-    const char* BoardData::*text;
-    int room;
-};
-const Room ROOMS[] = {
-    {&BoardData::name, 29},    {&BoardData::pageA4, 38},  {&BoardData::pageA5, 38}, {&BoardData::pageA6, 38},
-    {&BoardData::pageA7, 38},  {&BoardData::pageA8, 38},  {&BoardData::mail, 23},   {&BoardData::node, 21},
-    {&BoardData::pageA12, 33}, {&BoardData::pageA13, 37}, {&BoardData::dial1, 23},  {&BoardData::dial2, 14},
-    {&BoardData::pageB2, 38},  {&BoardData::pageB4, 38},  {&BoardData::pageB8, 38}, {&BoardData::pageB15, 39}};
+    // Texts far past any room (the build refuses them) overrun the block itself: it says
+    // so and writes nothing past its end.
+    const std::string huge(200, 'H');
+    BoardData overrun = sampleBoard();
+    for (const Room& r : ROOMS) overrun.*r.text = huge.c_str();
+    const PageBlock full = buildPageBlock(overrun);
+    EXPECT_FALSE(full.fits);
+    EXPECT_EQ(full.size, MAX_PAGE_BLOCK);
+}
 
 // Lines of every length up to their limit, in full blocks (ink in every column): each
 // record follows the placement and stays in the picture; one more runs off its edge.
