@@ -5,11 +5,16 @@
 //                                  and centred as the window draws it; exit 0. Otherwise
 //                                  prints the closest frame and how many pixels differ;
 //                                  exit 1.
+//   bbstro-frame-finder --at X Y --tolerance T SHOT.ppm
+//                                  the same for a picture drawn unscaled with its top-left
+//                                  pixel at (X, Y), each channel within T levels (a
+//                                  terminal's sixel picture: its colours are percentages).
 //   bbstro-frame-finder --farewell prints the farewell bytes the show ends with.
 //
 // The frames are computed in-process with the plain yardstick routines, and their
 // colours from the palette's 6-bit levels by bit replication, as the window shows them.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -54,22 +59,40 @@ int main(int argc, char** argv) {
         return std::fwrite(text, 1, length, stdout) == length && std::fflush(stdout) == 0 ? 0 : 1;
     }
     Image shot;
-    if (argc != 2 || !readPpm(argv[1], shot)) {
-        std::fprintf(stderr, "usage: bbstro-frame-finder SHOT.ppm (binary PPM, 8 bits) | --farewell\n");
+    bool unscaled = false;
+    int atX = 0, atY = 0, tolerance = 0;
+    if (argc == 7 && std::string(argv[1]) == "--at" && std::string(argv[4]) == "--tolerance") {
+        unscaled = true;
+        atX = std::atoi(argv[2]);
+        atY = std::atoi(argv[3]);
+        tolerance = std::atoi(argv[5]);
+    }
+    if ((argc != 2 && !unscaled) || !readPpm(argv[argc - 1], shot) ||
+        (unscaled && (atX < 0 || atY < 0 || atX + 320 > shot.width || atY + 200 > shot.height))) {
+        std::fprintf(stderr,
+                     "usage: bbstro-frame-finder [--at X Y --tolerance T] SHOT.ppm (binary PPM, 8 bits, holding the "
+                     "picture) | --farewell\n");
         return 2;
     }
-    // The picture as drawn: 320x240 logical units (4:3), scaled to fit and centred.
+    // The picture as drawn: 320x240 logical units (4:3), scaled to fit and centred; or
+    // 320x200 pixels at (X, Y).
     const double scale = std::min(shot.width / 320.0, shot.height / 240.0);
     const int viewW = static_cast<int>(320 * scale), viewH = static_cast<int>(240 * scale);
     const int ox = (shot.width - viewW) / 2, oy = (shot.height - viewH) / 2;
     std::vector<uint32_t> seen(SURFACE_SIZE);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            const int sx = ox + static_cast<int>((x + 0.5) * viewW / 320);
-            const int sy = oy + static_cast<int>((y + 0.5) * viewH / 200);
+            const int sx = unscaled ? atX + x : ox + static_cast<int>((x + 0.5) * viewW / 320);
+            const int sy = unscaled ? atY + y : oy + static_cast<int>((y + 0.5) * viewH / 200);
             const uint8_t* p = &shot.rgb[(static_cast<size_t>(sy) * shot.width + sx) * 3];
             seen[y * 320 + x] = (p[0] << 16) | (p[1] << 8) | p[2];
         }
+    const auto differs = [tolerance](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > tolerance)
+                return true;
+        return false;
+    };
 
     uint32_t colour[256];
     for (int i = 0; i < 256; ++i) {
@@ -89,7 +112,7 @@ int main(int argc, char** argv) {
     for (long n = 1; n <= 1920; ++n) {  // lights repeat every 120 frames, pages every 128
         reference::screenOfFrame(frame, work, n);
         int diff = 0;
-        for (int p = 0; p < SURFACE_SIZE && diff < bestDiff; ++p) diff += colour[frame[p]] != seen[p];
+        for (int p = 0; p < SURFACE_SIZE && diff < bestDiff; ++p) diff += differs(colour[frame[p]], seen[p]);
         if (diff < bestDiff) {
             bestDiff = diff;
             best = n;

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""xterm_test.py -- bbstro-term in a real sixel terminal: xterm as a VT340, on Xvfb.
+
+The picture it finds by asking the terminal is sixel, and a screenshot of it is an exact
+frame of the show, each channel within one of the palette's 6-bit levels (sixel colours
+are percentages; xterm's rounding of them measured 2 at 8 bits). It animates; bare
+modifier keys send nothing and do not end it; a key ends it with status 1 and the
+terminal's settings as they were.
+
+The program runs in xterm under term_test.py's --inside mode, which notes `stty -a` before
+and after, the pid and the status.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TERM_PROGRAM = FINDER = None
+DISPLAY = None
+xvfb = None
+BACKGROUND = (0, 255, 0)  # xterm's background here: no colour of the show
+TOLERANCE = 4  # one 6-bit level at 8 bits
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def start_xvfb():
+    global xvfb, DISPLAY
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while not number.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+    DISPLAY = ":" + number.decode().strip()
+    for _ in range(100):  # until a client gets through
+        if subprocess.run(["xdotool", "getdisplaygeometry"], env=x_env(), capture_output=True).returncode == 0:
+            return
+        time.sleep(0.05)
+    raise RuntimeError("Xvfb on %s accepts no client" % DISPLAY)
+
+
+def x_env():
+    env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM", "WAYLAND_DISPLAY")}
+    env["DISPLAY"] = DISPLAY
+    return env
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], env=x_env(), capture_output=True, text=True, check=True).stdout
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    width, height = int(fields.group(1)), int(fields.group(2))
+    return width, height, data[fields.end():]
+
+
+def picture_box(width, height, rgb):
+    """The rectangle of pixels that are not xterm's background."""
+    bg = bytes(BACKGROUND)
+    rows = [y for y in range(height) if rgb[3 * width * y:3 * width * (y + 1)] != bg * width]
+    if not rows:
+        return None
+    columns = [x for x in range(width) for y in (rows[0], rows[len(rows) // 2], rows[-1])
+               if rgb[3 * (width * y + x):3 * (width * y + x) + 3] != bg]
+    return min(columns), rows[0], max(columns) - min(columns) + 1, rows[-1] - rows[0] + 1
+
+
+class XtermTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="bbstro-xterm-test-")
+        self.title = "bbstro-xterm-test-%d" % os.getpid()
+        self.xterm = subprocess.Popen(
+            ["xterm", "-ti", "vt340", "-geometry", "80x30", "-bg", "#%02x%02x%02x" % BACKGROUND, "-fg", "white",
+             "-b", "0", "+sb", "-title", self.title, "-e", sys.executable, os.path.join(HERE, "term_test.py"),
+             "--inside", self.dir, TERM_PROGRAM],
+            env=x_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        open(os.path.join(self.dir, "go"), "w").close()
+
+    def tearDown(self):
+        if self.xterm.poll() is None:
+            self.xterm.terminate()
+            self.xterm.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def file(self, name, timeout=10):
+        path = os.path.join(self.dir, name)
+        end = time.time() + timeout
+        while time.time() < end:
+            if os.path.exists(path):
+                with open(path) as f:
+                    return f.read()
+            time.sleep(0.05)
+        raise AssertionError("%s did not appear" % name)
+
+    def window(self, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            r = subprocess.run(["xdotool", "search", "--name", "^%s$" % self.title], env=x_env(),
+                               capture_output=True, text=True)
+            if r.returncode == 0 and r.stdout.split():
+                return r.stdout.split()[0]
+            time.sleep(0.1)
+        raise AssertionError("no xterm window appeared")
+
+    def frame_shown(self, window):
+        """The frame the window shows, retried while a picture is half drawn."""
+        last = "no picture"
+        for _ in range(20):
+            shot = os.path.join(self.dir, "shot.ppm")
+            subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot],
+                           check=True, env=x_env())
+            box = picture_box(*read_ppm(shot))
+            if box and box[2:] == (320, 200):
+                r = subprocess.run([FINDER, "--at", str(box[0]), str(box[1]), "--tolerance", str(TOLERANCE), shot],
+                                   capture_output=True, text=True)
+                if r.returncode == 0:
+                    return int(r.stdout.split()[0])
+                last = "closest (frame, differing pixels): " + r.stdout
+            elif box:
+                last = "a picture of %dx%d at %d,%d" % (box[2], box[3], box[0], box[1])
+            time.sleep(0.1)
+        raise AssertionError("xterm shows no frame of the show exactly: " + last)
+
+    def test_sixel_picture_is_exact_and_a_key_ends_it(self):
+        window = self.window()
+        self.file("pid")
+        first = self.frame_shown(window)
+        time.sleep(0.3)
+        self.assertNotEqual(self.frame_shown(window), first, "the picture does not change")
+        # Keys through XTEST go to the window under the pointer (no window manager here).
+        xdotool("mousemove", "--window", window, "100", "100")
+        for key in ("shift", "Shift_R", "ctrl", "alt", "Caps_Lock"):
+            xdotool("key", key)
+        time.sleep(0.5)
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "status")), "a bare modifier ended the show")
+        self.frame_shown(window)
+        xdotool("key", "a")
+        self.assertEqual(int(self.file("status")), 1)
+        self.assertEqual(self.file("after"), self.file("before"), "stty -a differs")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--term", required=True)
+    parser.add_argument("--finder", required=True)
+    args, rest = parser.parse_known_args()
+    TERM_PROGRAM, FINDER = args.term, args.finder
+    for tool in ("Xvfb", "xterm", "xdotool", "import"):
+        if not shutil.which(tool):
+            sys.exit("xterm_test.py: %s is missing (make test installs it)" % tool)
+    start_xvfb()
+    try:
+        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    sys.exit(0 if result.wasSuccessful() else 1)
