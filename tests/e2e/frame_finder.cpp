@@ -61,12 +61,14 @@ int main(int argc, char** argv) {
     Image shot;
     bool unscaled = false;
     int atX = 0, atY = 0, tolerance = 0;
-    if (argc == 7 && std::string(argv[1]) == "--at" && std::string(argv[4]) == "--tolerance") {
-        unscaled = true;
-        atX = std::atoi(argv[2]);
-        atY = std::atoi(argv[3]);
-        tolerance = std::atoi(argv[5]);
-    }
+    const auto number = [](const char* text, int& value) {
+        char* end = nullptr;
+        const long v = std::strtol(text, &end, 10);
+        value = static_cast<int>(v);
+        return *text && !*end && v >= 0 && v <= 100000;
+    };
+    if (argc == 7 && std::string(argv[1]) == "--at" && std::string(argv[4]) == "--tolerance")
+        unscaled = number(argv[2], atX) && number(argv[3], atY) && number(argv[5], tolerance);
     if ((argc != 2 && !unscaled) || !readPpm(argv[argc - 1], shot) ||
         (unscaled && (atX < 0 || atY < 0 || atX + 320 > shot.width || atY + 200 > shot.height))) {
         std::fprintf(stderr,
