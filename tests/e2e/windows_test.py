@@ -197,10 +197,15 @@ class WindowsTest(unittest.TestCase):
         farewell = subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
         self.assertEqual(out, farewell)  # the Linux build's bytes: LF then CR, no CR LF
 
-    def test_window_close_runs_the_exit_sequence(self):
-        show, window = self.start_show()
-        xdotool("windowactivate", "--sync", window, "key", "alt+F4")
-        self.assert_ended_by_exit_sequence(show)
+    def test_window_close_and_ctrl_c_run_the_exit_sequence(self):
+        with self.subTest(way="closing the window"):
+            show, window = self.start_show()
+            xdotool("windowactivate", "--sync", window, "key", "alt+F4")
+            self.assert_ended_by_exit_sequence(show)
+        with self.subTest(way="Ctrl+C"):
+            show, _ = self.start_show()
+            show.send_signal(signal.SIGINT)  # wine makes it the console's Ctrl+C
+            self.assert_ended_by_exit_sequence(show)
 
     def test_show_is_exact_modifiers_do_not_end_it_and_a_key_does(self):
         show, _ = self.start_show()
@@ -289,6 +294,24 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(slurp(os.path.join(where, "show.gif")), b"the old show")
         self.assertEqual(os.listdir(where), ["show.gif"])  # no temporary left
 
+        # Ctrl+C half way: the temporary goes, the old file stays.
+        where = self.dir("interrupted")
+        with open(os.path.join(where, "show.gif"), "wb") as f:
+            f.write(b"the old show")
+        recording = subprocess.Popen([WINE, exe("bbstro-record.exe"), "--frames", "100000", "-o", "show.gif"],
+                                     env=wine_env(), cwd=where, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.procs.append(recording)
+        end = time.time() + 60
+        while len(os.listdir(where)) < 2 and time.time() < end and recording.poll() is None:
+            time.sleep(0.05)
+        self.assertEqual(len(os.listdir(where)), 2, "no temporary file appeared")
+        recording.send_signal(signal.SIGINT)
+        _, err = recording.communicate(timeout=60)
+        self.assertNotEqual(recording.returncode, 0)
+        self.assertIn(b"Ctrl+C", err)
+        self.assertEqual(slurp(os.path.join(where, "show.gif")), b"the old show")
+        self.assertEqual(os.listdir(where), ["show.gif"])
+
         # A directory nobody may write in: made read-only for us, or, for root (who may
         # write anywhere), a read-only mount of it in a mount namespace of its own.
         where = self.dir("locked")
@@ -336,7 +359,7 @@ if __name__ == "__main__":
             sys.exit("windows_test.py: %s is missing (make test installs it)" % tool)
     for path in (ZIP, UNIT_TESTS):
         if not os.path.exists(path):
-            sys.exit("windows_test.py: %s is missing (make windows builds it)" % path)
+            sys.exit("windows_test.py: %s is missing (make test builds it, after make windows)" % path)
     WINE = find_wine()
     unpacked = tempfile.mkdtemp()
     with zipfile.ZipFile(ZIP) as z:
