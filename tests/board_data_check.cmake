@@ -135,14 +135,14 @@ expect_header(BBSTRO_WORLD_HQ " AB ; CD " "{\"AB\", \"CD\"}")  # spaces around e
 # Characters, by kind. "$" ends the farewell text: refused in every value printed there.
 foreach(_name BBSTRO_NAME BBSTRO_DIAL_1 BBSTRO_DIAL_2 BBSTRO_FAREWELL_3 BBSTRO_FAREWELL_4)
     expect(${_name} "AB$C" "may not contain \"$\"")
-    expect(${_name} "Sysöp" "character 4 (U+00F6) is not printable ASCII")
+    expect(${_name} "Sysöp" "character 4 (\"ö\", U+00F6) is not printable ASCII")
 endforeach()
 expect_header(BBSTRO_MAIL "cash$@bbs.invalid" ".mail = \"cash$@bbs.invalid\"")  # a page only: "$" is a character
 # Page text: code page 437 typed in UTF-8, each character to its byte.
 expect_header(BBSTRO_PAGE_A_4 "░▒▓█ ■ · ∙ ☺ ╔═╗ é" ".pageA4 = \"\\260\\261\\262\\333 \\376 \\372 \\371 \\001 \\311\\315\\273 \\202\"")
 expect_header(BBSTRO_DISTRO_1 "ÄRGER;Ö;ß;µ" "{\"\\216RGER\", \"\\231\", \"\\341\", \"\\346\"}")
-expect(BBSTRO_PAGE_A_4 "price €5" "character 7 (U+20AC) is not in code page 437")
-expect(BBSTRO_MORE_1 "A;€;C" "name 2: character 1 (U+20AC) is not in code page 437")
+expect(BBSTRO_PAGE_A_4 "price €5" "character 7 (\"€\", U+20AC) is not in code page 437")
+expect(BBSTRO_MORE_1 "A;€;C" "name 2: character 1 (\"€\", U+20AC) is not in code page 437")
 expect(BBSTRO_MAIL "a\tb" "character 2 is the control character U+0009")
 string(ASCII 127 _del)
 expect(BBSTRO_NODE "2:1${_del}" "character 4 is the control character U+007F")
