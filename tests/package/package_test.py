@@ -5,7 +5,7 @@ Builds it with tools/make-deb.sh (what `make deb` runs) and checks: lintian --pe
 reports no error and no warning; the desktop entries and the metainfo pass their
 validators; man --warnings is silent on every page, and every page documents exactly
 the options its program has; the package holds exactly the files the README lists; the
-icons have their sizes; and the installed
+icons have their sizes; the screensaver hack links to the program; and the installed
 bbstro-record, unpacked from the package, writes the same GIF as the tested build's.
 """
 import argparse
@@ -83,7 +83,9 @@ class Package(unittest.TestCase):
         self.assertTrue(entries)
         for entry in entries:
             r = run("desktop-file-validate", entry)
-            self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""), entry)
+            # Hints are allowed: a screensaver's entry has no main menu category, by design.
+            said = [line for line in (r.stdout + r.stderr).splitlines() if ": hint: " not in line]
+            self.assertEqual((r.returncode, said), (0, []), entry)
         meta = os.path.join(root, "usr/share/metainfo/io.github.bbstro.bbstro.metainfo.xml")
         r = run("appstreamcli", "validate", "--no-net", "--pedantic", meta)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -111,6 +113,12 @@ class Package(unittest.TestCase):
         for size in (16, 22, 24, 32, 48, 64, 128, 256):
             path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/io.github.bbstro.bbstro.png" % (size, size))
             self.assertEqual(png_size(path), (size, size))
+
+    def test_screensaver_hack_is_the_program(self):
+        hack = os.path.join(root, "usr/libexec/xscreensaver/bbstro-saver")
+        self.assertTrue(os.path.islink(hack))
+        self.assertEqual(os.readlink(hack), "../../games/bbstro-saver")
+        self.assertEqual(os.path.realpath(hack), os.path.realpath(os.path.join(root, "usr/games/bbstro-saver")))
 
     def test_installed_recorder_writes_the_shows_gif(self):
         mine = os.path.join(WORK, "installed.gif")

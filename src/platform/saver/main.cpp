@@ -1,0 +1,68 @@
+// main.cpp -- bbstro-saver: the show as an XScreenSaver hack. `--root` draws into the
+// window XScreenSaver names in XSCREENSAVER_WINDOW, `--window-id ID` into the window ID,
+// neither into a window of its own. No key ends it; SIGTERM does, quietly.
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "driver/driver.h"
+#include "platform/saver/saver.h"
+
+namespace {
+
+constexpr const char* USAGE = "usage: bbstro-saver [--root | --window-id ID]";
+
+[[noreturn]] void usageError(const std::string& message) {
+    std::fprintf(stderr, "bbstro-saver: %s\n%s\n", message.c_str(), USAGE);
+    std::exit(2);
+}
+
+// An X window id as XScreenSaver writes it: hexadecimal with 0x, or decimal. 0 is no
+// window.
+bool parseWindowId(const std::string& text, uint64_t& id) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value == 0 || value > UINT32_MAX) return false;
+    id = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"The bbstro show as a screensaver: an XScreenSaver hack.", "bbstro-saver"};
+    bool root = false;
+    std::string windowId;
+    app.add_flag("--root", root, "Draw into the window named by XSCREENSAVER_WINDOW (XScreenSaver sets it)");
+    app.add_option("--window-id", windowId, "Draw into the X window ID (hexadecimal with 0x, or decimal)");
+    app.footer("With neither, the show runs in a window of its own. No key ends it; SIGTERM does.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        usageError(e.what());
+    }
+    if (root && !windowId.empty()) usageError("--root and --window-id both name a window: give one");
+
+    uint64_t id = 0;
+    if (root) {
+        const char* named = std::getenv("XSCREENSAVER_WINDOW");
+        if (!named || !*named)
+            usageError("--root: XSCREENSAVER_WINDOW is not set (XScreenSaver sets it for its hacks)");
+        if (!parseWindowId(named, id))
+            usageError(std::string("--root: XSCREENSAVER_WINDOW=") + named + " is not an X window id");
+    } else if (!windowId.empty() && !parseWindowId(windowId, id)) {
+        usageError("--window-id " + windowId + " is not an X window id (hexadecimal with 0x, or decimal, not 0)");
+    }
+    drawIntoWindow(id);
+    runShow();
+}

@@ -1,0 +1,16 @@
+// saver.h -- the screensaver backend: the show drawn into a window that another program
+// owns (XScreenSaver's, or a settings dialog's preview), or into a window of its own.
+//
+// Unlike the window of the show, it never ends on a key: the keyboard and the pointer
+// belong to the screensaver daemon, which ends the hack with SIGTERM on activity. SIGTERM
+// and SIGINT end it at once and quietly (no farewell, exit status 0). keyWaiting is
+// never true, so the show runs until then.
+#pragma once
+
+#include <cstdint>
+
+// Where the show is drawn: 0 opens a resizable window of its own; anything else is the X
+// window id of a window that exists and stays another program's. The picture takes the
+// window's size at 4:3, letterboxed in black, with sharp pixels; it follows the window
+// when that is resized. Call before runShow().
+void drawIntoWindow(uint64_t windowId);

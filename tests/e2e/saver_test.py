@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""saver_test.py -- bbstro-saver as a screensaver daemon runs it, on a real X server (Xvfb).
+
+Into a window another client made (--window-id, and --root through XSCREENSAVER_WINDOW):
+the window shows exactly a frame of the show, 4:3 and letterboxed to its size with black
+bars; keys and buttons sent to the window reach its owner and do not end the show;
+SIGTERM ends it at once with no output, as the signal does; the window going away ends
+it quietly too. Wrong ids are refused with a clear message.
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SAVER = FINDER = FOREIGN = None
+DISPLAY = None
+xvfb = None
+
+
+def start_xvfb():
+    global xvfb, DISPLAY
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while not number.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+    DISPLAY = ":" + number.decode().strip()
+    for _ in range(100):
+        if subprocess.run(["xdotool", "getdisplaygeometry"], env=x_env(), capture_output=True).returncode == 0:
+            return
+        time.sleep(0.05)
+    raise RuntimeError("Xvfb on %s accepts no client" % DISPLAY)
+
+
+def x_env(**extra):
+    env = {k: v for k, v in os.environ.items() if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW")}
+    env["DISPLAY"] = DISPLAY
+    env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env.update(extra)
+    return env
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    return int(fields[1]), int(fields[2]), data[pos + 1:]
+
+
+class ForeignWindow:
+    """A window of another client, which hears its own keys and buttons."""
+
+    def __init__(self, width, height):
+        self.proc = subprocess.Popen([FOREIGN, str(width), str(height)], env=x_env(), stdout=subprocess.PIPE,
+                                     text=True)
+        self.id = self.proc.stdout.readline().strip()
+        assert self.id.startswith("0x"), "bbstro-foreign-window made no window (%r)" % self.id
+
+    def close(self):
+        self.proc.kill()
+        return self.proc.communicate()[0]
+
+
+class SaverTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+            p.communicate()
+        shutil.rmtree(self.tmp)
+
+    def saver(self, *args, **env):
+        p = subprocess.Popen([SAVER, *args], env=x_env(**env), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.procs.append(p)
+        time.sleep(1.0)  # a few frames in
+        if p.poll() is not None:
+            self.fail("bbstro-saver ended early: %r" % (p.communicate(),))
+        return p
+
+    def shot(self, window):
+        """The frame the window shows exactly, after checking the bars around the 4:3 picture are black."""
+        last = None
+        for _ in range(4):  # a screenshot taken during a redraw is retried
+            path = os.path.join(self.tmp, "shot.ppm")
+            subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + path],
+                           check=True, env=x_env())
+            width, height, rgb = read_ppm(path)
+            scale = min(width / 320, height / 240)
+            view_w, view_h = int(320 * scale), int(240 * scale)
+            ox, oy = (width - view_w) // 2, (height - view_h) // 2
+            bars = [(x, y) for y in range(0, height, 3) for x in range(0, width, 3)
+                    if not (ox <= x < ox + view_w and oy <= y < oy + view_h)]
+            lit = [(x, y) for x, y in bars if rgb[(y * width + x) * 3:(y * width + x) * 3 + 3] != b"\0\0\0"]
+            self.assertEqual(lit[:5], [], "the bars around the picture are black")
+            r = subprocess.run([FINDER, path], capture_output=True, text=True)
+            if r.returncode == 0:
+                return int(r.stdout.split()[0])
+            last = r.stdout + r.stderr
+        raise AssertionError("the window shows no frame of the show exactly: closest (frame, differing): " + last)
+
+    def terminate(self, p):
+        """SIGTERM; returns how long the program took to end, in seconds."""
+        start = time.monotonic()
+        p.send_signal(signal.SIGTERM)
+        p.wait(timeout=10)
+        took = time.monotonic() - start
+        out, err = p.communicate()
+        self.assertEqual((p.returncode, out, err), (-signal.SIGTERM, b"", b""), "ends quietly, of the signal")
+        return took
+
+    def test_draws_an_exact_frame_letterboxed_into_a_foreign_window(self):
+        # Wider than 4:3 (bars left and right) and taller (bars above and below), neither
+        # a whole multiple of the picture.
+        for width, height in ((640, 400), (480, 480)):
+            with self.subTest(size=(width, height)):
+                owner = ForeignWindow(width, height)
+                p = self.saver("--window-id", owner.id)
+                first = self.shot(owner.id)
+                time.sleep(0.3)
+                self.assertNotEqual(self.shot(owner.id), first, "the show runs")
+                self.terminate(p)
+                owner.close()
+
+    def test_root_draws_into_the_window_xscreensaver_names(self):
+        owner = ForeignWindow(400, 300)
+        p = self.saver("--root", XSCREENSAVER_WINDOW=owner.id)
+        self.shot(owner.id)
+        self.terminate(p)
+        owner.close()
+
+    def test_keys_and_buttons_are_the_owners_and_do_not_end_it(self):
+        owner = ForeignWindow(640, 480)
+        p = self.saver("--window-id", owner.id)
+        subprocess.run(["xdotool", "mousemove", "100", "100"], env=x_env(), check=True)
+        for action in (["key", "--window", owner.id, "space"], ["key", "Return"], ["click", "1"]):
+            subprocess.run(["xdotool", *action], env=x_env(), check=True)
+        time.sleep(0.5)
+        self.assertIsNone(p.poll(), "a key or a button ended the screensaver")
+        self.shot(owner.id)
+        self.terminate(p)
+        heard = owner.close().split()
+        self.assertEqual(heard.count("key"), 2, heard)
+        self.assertEqual(heard.count("button"), 1, heard)
+
+    def test_sigterm_ends_it_at_once(self):
+        owner = ForeignWindow(640, 480)
+        times = []
+        for _ in range(3):
+            times.append(self.terminate(self.saver("--window-id", owner.id)))
+        owner.close()
+        print("SIGTERM to exit, ms: %s" % ", ".join("%.1f" % (t * 1000) for t in times))
+        # At once is a frame or two (a frame is 33 ms); the bound only catches a hang.
+        self.assertLess(min(times), 2.0)
+
+    def test_the_window_going_away_ends_it_quietly(self):
+        owner = ForeignWindow(640, 480)
+        p = self.saver("--window-id", owner.id)
+        owner.close()  # its connection closes, and the server destroys the window
+        out, err = p.communicate(timeout=10)
+        self.assertEqual((p.returncode, out, err), (0, b"", b""))
+
+    def test_own_window_when_no_window_is_given(self):
+        p = self.saver()
+        r = subprocess.run(["xdotool", "search", "--name", "^bbstro-saver$"], env=x_env(), capture_output=True,
+                           text=True)
+        window = r.stdout.split()[0]
+        self.shot(window)
+        self.terminate(p)
+
+    def test_wrong_windows_are_refused(self):
+        cases = [
+            (["--window-id", "0x7ffffff0"], {}, "no window 0x7ffffff0"),
+            (["--window-id", "twelve"], {}, "--window-id twelve is not an X window id"),
+            (["--root"], {}, "XSCREENSAVER_WINDOW is not set"),
+            (["--root"], {"XSCREENSAVER_WINDOW": "0xZZ"}, "XSCREENSAVER_WINDOW=0xZZ is not an X window id"),
+            (["--root", "--window-id", "0x10"], {}, "give one"),
+            (["--window-id", "0x10"], {"DISPLAY": ""}, "no X display"),
+        ]
+        for args, env, says in cases:
+            with self.subTest(args=args, env=env):
+                r = subprocess.run([SAVER, *args], env=x_env(**env), capture_output=True, text=True, timeout=20)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(says, r.stderr)
+                self.assertEqual(r.stdout, "")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--saver", required=True)
+    parser.add_argument("--frames", required=True)
+    parser.add_argument("--foreign-window", required=True)
+    args, rest = parser.parse_known_args()
+    SAVER, FINDER, FOREIGN = args.saver, args.frames, args.foreign_window
+    for tool in ("Xvfb", "xdotool", "import"):
+        if not shutil.which(tool):
+            sys.exit("saver_test.py: %s is missing (make test installs it)" % tool)
+    start_xvfb()
+    try:
+        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    sys.exit(0 if result.wasSuccessful() else 1)
