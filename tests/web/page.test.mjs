@@ -113,7 +113,10 @@ test("paced to the show's frame rate, not the display's", async () => {
 
 test("bare modifiers do not end it; a key does, with the farewell on a text screen", async () => {
   const { page, errors } = await openShow();
-  for (const key of ["Shift", "Control", "Alt", "Meta", "CapsLock"]) await page.keyboard.press(key);
+  // Left- and right-hand modifiers, AltGr and the lock keys, as a keyboard sends them.
+  const modifiers = ["Shift", "ShiftRight", "Control", "ControlRight", "Alt", "AltRight", "AltGraph", "Meta", "MetaRight",
+                     "CapsLock", "NumLock", "ScrollLock"];
+  for (const key of modifiers) await page.keyboard.press(key);
   const before = await page.evaluate(() => Number(document.getElementById("show").dataset.frame));
   await page.waitForTimeout(400);
   const state = await page.evaluate(() => ({
@@ -142,6 +145,54 @@ test("bare modifiers do not end it; a key does, with the farewell on a text scre
   assert.ok(rows.slice(4).every((row) => row.trim() === ""));
   assert.equal(end.canvas, "none");
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the schedule on an injected clock: the show's rate on any display, late frames caught up, no burst after a stall",
+     async () => {
+  // The page's clock and its animation frames are the test's: each tick advances the clock
+  // and runs the frame callbacks once, as a display's refresh would.
+  const page = await browser.newPage();
+  await page.addInitScript(() => {
+    let now = 0, callbacks = [];
+    performance.now = () => now;
+    window.requestAnimationFrame = (cb) => { callbacks.push(cb); return callbacks.length; };
+    window.tickDisplay = (ms) => {
+      now += ms;
+      const due = callbacks;
+      callbacks = [];
+      for (const cb of due) cb(now);
+      return Number(document.getElementById("show").dataset.frame);
+    };
+    window.displayReady = () => callbacks.length > 0;
+  });
+  await page.goto(origin + "/index.html");
+  await page.waitForFunction(() => window.displayReady());
+  const rate = await page.evaluate(() => window.bbstroModule.bbstro_frame_rate());
+  const period = 1000 / rate;
+  // Ticks of `ms` for `duration` ms; returns the frames shown in that time.
+  const run = (ms, duration) => page.evaluate(([ms, duration]) => {
+    const first = Number(document.getElementById("show").dataset.frame);
+    let last = first;
+    for (let t = 0; t < duration; t += ms) last = window.tickDisplay(ms);
+    return last - first;
+  }, [ms, duration]);
+  const near = (frames, expected, what) =>
+    assert.ok(Math.abs(frames - expected) <= 1, `${what}: ${frames} frames, not about ${expected}`);
+
+  // [what, tick in ms, for how long]: every display shows the show's rate. (On most of them
+  // each frame comes a little late, at the first refresh after its slot: the schedule
+  // catches up rather than starting again from the late frame.)
+  const displays = [["a 60 Hz display", 16, 2000], ["a 144 Hz display", 7, 2000], ["a 75 Hz display", 13.3, 2000],
+                    ["a display at the show's own rate", period + 0.01, 2000]];
+  for (const [what, ms, duration] of displays) near(await run(ms, duration), (duration / 1000) * rate, what);
+
+  // A stall of a second (a tab in the background, a busy machine): one frame, then the
+  // show's rate again, not a burst of the frames missed.
+  const before = await page.evaluate(() => Number(document.getElementById("show").dataset.frame));
+  const afterStall = await page.evaluate(() => window.tickDisplay(1000));
+  assert.equal(afterStall - before, 1, "a stall shows one frame");
+  near(await run(16, 500), 0.5 * rate, "the half second after a stall");
   await page.close();
 });
 
