@@ -144,6 +144,24 @@ class SaverTest(unittest.TestCase):
                 self.terminate(p)
                 owner.close()
 
+    def test_follows_the_window_when_its_owner_resizes_it(self):
+        owner = ForeignWindow(640, 400)
+        p = self.saver("--window-id", owner.id)
+        self.shot(owner.id)
+        subprocess.run(["xdotool", "windowsize", owner.id, "400", "500"], env=x_env(), check=True)
+        time.sleep(0.5)
+        width, height = self.window_size(owner.id)
+        self.assertEqual((width, height), (400, 500))
+        self.shot(owner.id)  # letterboxed to 400x500 now: bars above and below
+        self.terminate(p)
+        owner.close()
+
+    def window_size(self, window):
+        r = subprocess.run(["xdotool", "getwindowgeometry", window], env=x_env(), capture_output=True, text=True,
+                           check=True)
+        size = r.stdout.split("Geometry:")[1].split()[0]
+        return tuple(int(v) for v in size.split("x"))
+
     def test_root_draws_into_the_window_xscreensaver_names(self):
         owner = ForeignWindow(400, 300)
         p = self.saver("--root", XSCREENSAVER_WINDOW=owner.id)
