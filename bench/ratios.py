@@ -55,3 +55,13 @@ for name, what in (("BM_Export_Gif", "gif"), ("BM_Export_Png", "png")):
     print("%-52s %6.3f    (%.1f KB against %.1f KB a frame)" % (
         what + " size vs the earlier writer", bytesPerFrame(name) / bytesPerFrame(yardstick),
         bytesPerFrame(name) / 1000, bytesPerFrame(yardstick) / 1000))
+
+# bbstro-term: its own cost a frame (encode + write to /dev/null) against the frame's
+# render time, and what each mode sends a second at the show's 30 frames (80x25 for cells).
+for name, what in (("BM_Term_Sixel", "sixel"), ("BM_Term_Kitty", "kitty"), ("BM_Term_Cells16", "cells, 16 colours"),
+                   ("BM_Term_Cells256", "cells, 256 colours"), ("BM_Term_CellsTruecolour", "cells, truecolour")):
+    name = next((k for k in fastest if k.split("/")[0] == name), None)  # with its "/iterations:N"
+    if name is None:
+        continue
+    print("%-52s %6.2f    of a frame's render (%.0f us); %.0f KB/s at 30 fps" % (
+        "terminal " + what, fastest[name] / frame, fastest[name], bytesPerFrame(name) * 30 / 1000))

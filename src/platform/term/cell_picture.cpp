@@ -31,51 +31,64 @@ bool penBold;  // 16 colours: bright foregrounds are bold, as ANSI terminals sho
 
 constexpr gunichar UPPER_HALF = 0x2580, LOWER_HALF = 0x2584, FULL_BLOCK = 0x2588;
 
-void appendf(std::string& out, const char* format, int a, int b = 0, int c = 0) {
+void appendf(std::string& out, const char* format, int a, int b = 0) {
     char text[32];
-    const int n = std::snprintf(text, sizeof text, format, a, b, c);
+    const int n = std::snprintf(text, sizeof text, format, a, b);
     out.append(text, static_cast<size_t>(n));
 }
 
-void setColour(std::string& out, bool background, int32_t colour) {
+// The pen to (fg, bg) in one SGR sequence, with only what differs. -1 leaves a colour as
+// it is.
+void setPen(std::string& out, int32_t fg, int32_t bg) {
+    if (fg < 0) fg = penFg;
+    if (bg < 0) bg = penBg;
+    if (fg == penFg && bg == penBg) return;
+    char params[64];
+    int n = 0;
+    const auto add = [&](const char* format, int a, int b, int c) {
+        if (n > 0) params[n++] = ';';
+        n += std::snprintf(params + n, sizeof params - static_cast<size_t>(n), format, a, b, c);
+    };
     switch (depth) {
         case CellColours::TRUECOLOUR:
-            appendf(out, background ? "\x1b[48;2;%d;%d;%dm" : "\x1b[38;2;%d;%d;%dm", (colour >> 16) & 255,
-                    (colour >> 8) & 255, colour & 255);
+            if (fg != penFg) add("38;2;%d;%d;%d", (fg >> 16) & 255, (fg >> 8) & 255, fg & 255);
+            if (bg != penBg) add("48;2;%d;%d;%d", (bg >> 16) & 255, (bg >> 8) & 255, bg & 255);
             break;
         case CellColours::TWO_FIFTY_SIX:
-            appendf(out, background ? "\x1b[48;5;%dm" : "\x1b[38;5;%dm", colour);
+            if (fg != penFg) add("38;5;%d", fg, 0, 0);
+            if (bg != penBg) add("48;5;%d", bg, 0, 0);
             break;
         case CellColours::SIXTEEN:
-            if (background) {
-                appendf(out, "\x1b[%dm", 40 + (colour & 7));
-            } else if ((colour >= 8) != penBold) {
-                // Bold on or off: "0" is the one reset every ANSI terminal knows, and it
-                // drops the background too.
-                penBold = colour >= 8;
-                appendf(out, penBold ? "\x1b[0;1;%d;%dm" : "\x1b[0;%d;%dm", 30 + (colour & 7),
-                        40 + (penBg < 0 ? 0 : penBg));
-                if (penBg < 0) penBg = 0;
+            if (fg != penFg && fg >= 0 && ((fg >= 8) != penBold || penFg < 0)) {
+                // Bold on or off: "0" is the one reset every ANSI terminal knows, so both
+                // colours follow it.
+                penBold = fg >= 8;
+                add(penBold ? "0;1;%d;%d" : "0;%d;%d", 30 + (fg & 7), 40 + ((bg < 0 ? 0 : bg) & 7), 0);
+                if (bg < 0) bg = 0;
             } else {
-                appendf(out, "\x1b[%dm", 30 + (colour & 7));
+                if (fg != penFg) add("%d", 30 + (fg & 7), 0, 0);
+                if (bg != penBg) add("%d", 40 + (bg & 7), 0, 0);
             }
             break;
     }
-    (background ? penBg : penFg) = colour;
+    out += "\x1b[";
+    out.append(params, static_cast<size_t>(n));
+    out += 'm';
+    penFg = fg;
+    penBg = bg;
 }
 
 // One cell at the cursor, with as few pen changes as its two colours allow.
 void writeCell(std::string& out, const Cell& cell) {
     if (cell.top == cell.bottom) {
-        if (cell.top == penBg) {
+        const bool brightOnly = depth == CellColours::SIXTEEN && cell.top >= 8;  // exists only as a foreground
+        if (cell.top == penBg && !brightOnly) {
             out += ' ';
-        } else if (cell.top == penFg) {
+        } else if (cell.top == penFg || brightOnly) {
+            setPen(out, cell.top, -1);
             out += "\xe2\x96\x88";  // full block
-        } else if (depth == CellColours::SIXTEEN && cell.top >= 8) {
-            setColour(out, false, cell.top);  // a bright colour exists only as a foreground
-            out += "\xe2\x96\x88";
         } else {
-            setColour(out, true, cell.top);
+            setPen(out, -1, cell.top);
             out += ' ';
         }
         return;
@@ -87,10 +100,28 @@ void writeCell(std::string& out, const Cell& cell) {
         if (cell.bottom >= 8) upper = false;
         if (cell.top >= 8) upper = true;
     }
-    const int32_t fg = upper ? cell.top : cell.bottom, bg = upper ? cell.bottom : cell.top;
-    if (fg != penFg) setColour(out, false, fg);
-    if (bg != penBg) setColour(out, true, bg);
+    setPen(out, upper ? cell.top : cell.bottom, upper ? cell.bottom : cell.top);
     out += upper ? "\xe2\x96\x80" : "\xe2\x96\x84";
+}
+
+// Unchanged cells between two changed ones: written again when that is shorter than
+// moving the cursor over them, which it is when the pen already fits them.
+bool rewriteGap(std::string& out, const Cell* gap, int count) {
+    const int move = count < 10 ? 4 : 5;  // ESC [ n C
+    int cost = 0;
+    for (int k = 0; k < count; ++k) {
+        const Cell& c = gap[k];
+        if (c.top == c.bottom && c.top == penBg)
+            cost += 1;  // a space
+        else if ((c.top == penFg && c.bottom == penBg) || (c.top == penBg && c.bottom == penFg) ||
+                 (c.top == c.bottom && c.top == penFg))
+            cost += 3;  // a block in UTF-8
+        else
+            return false;
+    }
+    if (cost >= move) return false;
+    for (int k = 0; k < count; ++k) writeCell(out, gap[k]);
+    return true;
 }
 
 }  // namespace
@@ -164,7 +195,7 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
             if (now[i] == sent[i]) continue;
             if (cursor < 0)
                 appendf(out, "\x1b[%d;%dH", place.row + y + 1, place.column + x + 1);
-            else if (x > cursor)
+            else if (x > cursor && !rewriteGap(out, &now[i - (x - cursor)], x - cursor))
                 appendf(out, "\x1b[%dC", x - cursor);
             writeCell(out, now[i]);
             sent[i] = now[i];
