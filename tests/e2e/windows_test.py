@@ -50,11 +50,13 @@ def wine_env(**extra):
     return env
 
 
-def wineserver(*args):
+def wineserver_path():
     server = os.path.join(os.path.dirname(os.path.realpath(WINE)), "wineserver")
-    if not os.access(server, os.X_OK):
-        server = shutil.which("wineserver") or "wineserver"
-    subprocess.run([server, *args], env=wine_env(), check=False)
+    return server if os.access(server, os.X_OK) else shutil.which("wineserver") or "wineserver"
+
+
+def wineserver(*args):
+    subprocess.run([wineserver_path(), *args], env=wine_env(), check=False)
 
 
 def make_prefix():
@@ -223,7 +225,8 @@ class WindowsTest(unittest.TestCase):
 
     def screenshot_frame(self):
         last = None
-        for _ in range(4):  # a screenshot taken while the window is being redrawn is retried
+        end = time.time() + 15
+        while time.time() < end:  # a screenshot taken while the window is (re)drawn is retried
             shot = os.path.join(self.tmp, "shot.ppm")
             subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot],
                            check=True, env=wine_env())
@@ -279,25 +282,30 @@ class WindowsTest(unittest.TestCase):
                 self.assertTrue(windows.stdout == linux.stdout,
                                 "%d bytes from Windows, %d from Linux" % (len(windows.stdout), len(linux.stdout)))
 
-    def test_a_failed_recording_leaves_the_old_file_and_no_temporary(self):
-        def run(args, where, **kw):
-            return subprocess.run([WINE, exe("bbstro-record.exe"), *args], env=wine_env(), cwd=where,
-                                  capture_output=True, timeout=300, **kw)
+    def record_windows(self, args, where, **kw):
+        return subprocess.run([WINE, exe("bbstro-record.exe"), *args], env=wine_env(), cwd=where,
+                              capture_output=True, timeout=300, **kw)
 
-        # The disk fills up half way (a file size limit of 200 KB, some 8 frames in).
-        where = self.dir("full")
+    def old_file_in(self, name):
+        where = self.dir(name)
         with open(os.path.join(where, "show.gif"), "wb") as f:
             f.write(b"the old show")
-        r = run(["--frames", "60", "-o", "show.gif"], where, preexec_fn=file_size_limit(200000))
-        self.assertEqual(r.returncode, 1, r.stderr)
-        self.assertIn(b"show.gif", r.stderr)
+        return where
+
+    def assert_only_the_old_file_in(self, where):
         self.assertEqual(slurp(os.path.join(where, "show.gif")), b"the old show")
         self.assertEqual(os.listdir(where), ["show.gif"])  # no temporary left
 
+    def test_a_full_disk_or_ctrl_c_leaves_the_old_file_and_no_temporary(self):
+        # The disk fills up half way (a file size limit of 200 KB, some 8 frames in).
+        where = self.old_file_in("full")
+        r = self.record_windows(["--frames", "60", "-o", "show.gif"], where, preexec_fn=file_size_limit(200000))
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"show.gif", r.stderr)
+        self.assert_only_the_old_file_in(where)
+
         # Ctrl+C half way: the temporary goes, the old file stays.
-        where = self.dir("interrupted")
-        with open(os.path.join(where, "show.gif"), "wb") as f:
-            f.write(b"the old show")
+        where = self.old_file_in("interrupted")
         recording = subprocess.Popen([WINE, exe("bbstro-record.exe"), "--frames", "100000", "-o", "show.gif"],
                                      env=wine_env(), cwd=where, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.procs.append(recording)
@@ -309,18 +317,18 @@ class WindowsTest(unittest.TestCase):
         _, err = recording.communicate(timeout=60)
         self.assertNotEqual(recording.returncode, 0)
         self.assertIn(b"Ctrl+C", err)
-        self.assertEqual(slurp(os.path.join(where, "show.gif")), b"the old show")
-        self.assertEqual(os.listdir(where), ["show.gif"])
+        self.assert_only_the_old_file_in(where)
 
-        # A directory nobody may write in: made read-only for us, or, for root (who may
-        # write anywhere), a read-only mount of it in a mount namespace of its own.
-        where = self.dir("locked")
-        with open(os.path.join(where, "show.gif"), "wb") as f:
-            f.write(b"the old show")
+    def test_a_directory_nobody_may_write_in_leaves_the_old_file(self):
+        # Made read-only for us, or, for root (who may write anywhere), a read-only mount
+        # of it in a mount namespace of its own.
+        if os.geteuid() == 0 and subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("root without a mount namespace here: no directory is read-only to root")
+        where = self.old_file_in("locked")
         if os.geteuid() != 0:
             os.chmod(where, 0o555)
             try:
-                r = run(["--frames", "3", "-o", "show.gif"], where)
+                r = self.record_windows(["--frames", "3", "-o", "show.gif"], where)
             finally:
                 os.chmod(where, 0o755)
         else:
@@ -331,16 +339,15 @@ class WindowsTest(unittest.TestCase):
             script = ('mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" || exit 77\n'
                       'cd "$1" && "$2" "$3" --frames 3 -o show.gif; status=$?\n'
                       '"$4" -w; exit $status')
-            server = os.path.join(os.path.dirname(os.path.realpath(WINE)), "wineserver")
             r = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", script, "sh", where, WINE,
-                                exe("bbstro-record.exe"), server], env=wine_env(), capture_output=True, timeout=300)
+                                exe("bbstro-record.exe"), wineserver_path()], env=wine_env(), capture_output=True,
+                               timeout=300)
             if r.returncode == 77:
                 self.skipTest("no read-only mount here (root in a container without CAP_SYS_ADMIN); "
-                              "the full disk above is checked")
+                              "the full disk is checked all the same")
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertTrue(r.stderr.startswith(b"bbstro-record: "), r.stderr)
-        self.assertEqual(slurp(os.path.join(where, "show.gif")), b"the old show")
-        self.assertEqual(os.listdir(where), ["show.gif"])
+        self.assert_only_the_old_file_in(where)
 
 
 if __name__ == "__main__":
