@@ -18,7 +18,7 @@ version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 arch=$(dpkg-architecture -q DEB_HOST_ARCH)
 tree="$out/bbstro-$version"
 
-rm -rf "$tree" "$out/bbstro_${version}_${arch}".{deb,buildinfo,changes}
+rm -rf "$tree" "$out/bbstro_${version}_${arch}".{deb,buildinfo,changes} "$out/bbstro-dbgsym_${version}_${arch}.deb"
 mkdir -p "$tree"
 tar -C "$src" --exclude=./build --exclude=./.git --exclude=node_modules -cf - . | tar -C "$tree" -xf -
 
