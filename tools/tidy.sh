@@ -10,7 +10,8 @@ db=$build/compile_commands.json
 
 # The project's own translation units as this host builds them: the database lists no source
 # of a backend that does not build here, and generated or copied files live under build/.
-own="^$root/(src|tools|tests|bench)/"
+root_pattern=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')  # the path taken literally
+own="^$root_pattern/(src|tools|tests|bench)/"
 mapfile -t files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep -E "$own" | sort -u)
 [ ${#files[@]} -gt 0 ] || { echo "tidy: no sources of the project in $db" >&2; exit 2; }
 
