@@ -39,7 +39,8 @@ void termFrames(benchmark::State& state, PictureMode mode, CellColours colours) 
     const int devNull = open("/dev/null", O_WRONLY);
     const Placement place = placePicture({80, 25, 0, 0});  // an 80x25 terminal, cells 1:2
     std::string out, error;
-    if (mode == PictureMode::CELLS && !startCells(place, colours, error)) return state.SkipWithError(error.c_str());
+    if (mode == PictureMode::CELLS && !startCells(place, colours, Charset::UTF8, error))
+        return state.SkipWithError(error.c_str());
     size_t bytes = 0;
     long n = 0;
     for (auto _ : state) {

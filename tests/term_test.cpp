@@ -382,7 +382,7 @@ TEST(TermStream, TheSameFrameTwiceSendsNothing) {
     std::memcpy(registers.level.data(), basePalette.data(), 768);
     std::string error, out;
     for (CellColours colours : {CellColours::SIXTEEN, CellColours::TWO_FIFTY_SIX, CellColours::TRUECOLOUR}) {
-        ASSERT_TRUE(startCells({0, 0, 67, 25}, colours, error)) << error;
+        ASSERT_TRUE(startCells({0, 0, 67, 25}, colours, Charset::UTF8, error)) << error;
         out.clear();
         Surface frame;
         std::memcpy(frame.data(), recordedFrame(10), SURFACE_SIZE);
@@ -396,18 +396,21 @@ TEST(TermStream, TheSameFrameTwiceSendsNothing) {
 }
 
 // A door: the socket board software hands over, no termios, and the size asked of the
-// terminal itself. The farewell comes through byte for byte.
+// terminal itself. The farewell comes through byte for byte. The blocks in CP437, as a
+// BBS terminal in its PC character set takes them.
 TEST(TermStream, ADoorOnASocket) {
     Terminal t;
     t.socket = true;
     t.frameMark = "\x1b[c";
-    const Session s = runTerm({}, t);
+    const Session s = runTerm({"--charset", "cp437"}, t);
     expectFarewellLast(s, false);
     EXPECT_NE(s.out.find("\x1b[6n"), std::string::npos);     // the size is asked
     EXPECT_NE(s.out.find("\x1b[25;7H"), std::string::npos);  // and used: the last row of 25
     EXPECT_EQ(s.out.find("\x1b[26;"), std::string::npos);
     // The environment is this machine's, not the caller's: 16 colours, as every terminal.
     EXPECT_EQ(s.out.find("38;5;"), std::string::npos);
+    EXPECT_GT(count(s.out, "\xdf") + count(s.out, "\xdc"), 100u);
+    EXPECT_EQ(s.out.find("\xe2\x96"), std::string::npos);
 }
 
 // A slow line: the terminal reads 8 KB every 50 ms (160 KB/s), where a sixel frame is

@@ -31,6 +31,15 @@ bool penBold;  // 16 colours: bright foregrounds are bold, as ANSI terminals sho
 
 constexpr gunichar UPPER_HALF = 0x2580, LOWER_HALF = 0x2584, FULL_BLOCK = 0x2588;
 
+// The three blocks as the terminal takes them.
+struct Glyphs {
+    const char *upper, *lower, *full;
+    int size;  // bytes a block
+};
+constexpr Glyphs UTF8_GLYPHS = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", 3};
+constexpr Glyphs CP437_GLYPHS = {"\xdf", "\xdc", "\xdb", 1};
+const Glyphs* glyphs = &UTF8_GLYPHS;
+
 void appendf(std::string& out, const char* format, int a, int b = 0) {
     char text[32];
     const int n = std::snprintf(text, sizeof text, format, a, b);
@@ -86,7 +95,7 @@ void writeCell(std::string& out, const Cell& cell) {
             out += ' ';
         } else if (cell.top == penFg || brightOnly) {
             setPen(out, cell.top, -1);
-            out += "\xe2\x96\x88";  // full block
+            out += glyphs->full;
         } else {
             setPen(out, -1, cell.top);
             out += ' ';
@@ -101,7 +110,7 @@ void writeCell(std::string& out, const Cell& cell) {
         if (cell.top >= 8) upper = true;
     }
     setPen(out, upper ? cell.top : cell.bottom, upper ? cell.bottom : cell.top);
-    out += upper ? "\xe2\x96\x80" : "\xe2\x96\x84";
+    out += upper ? glyphs->upper : glyphs->lower;
 }
 
 // Unchanged cells between two changed ones: written again when that is shorter than
@@ -115,7 +124,7 @@ bool rewriteGap(std::string& out, const Cell* gap, int count) {
             cost += 1;  // a space
         else if ((c.top == penFg && c.bottom == penBg) || (c.top == penBg && c.bottom == penFg) ||
                  (c.top == c.bottom && c.top == penFg))
-            cost += 3;  // a block in UTF-8
+            cost += glyphs->size;
         else
             return false;
     }
@@ -126,8 +135,9 @@ bool rewriteGap(std::string& out, const Cell* gap, int count) {
 
 }  // namespace
 
-bool startCells(const Placement& p, CellColours colours, std::string& error) {
+bool startCells(const Placement& p, CellColours colours, Charset charset, std::string& error) {
     stopCells();
+    glyphs = charset == Charset::CP437 ? &CP437_GLYPHS : &UTF8_GLYPHS;
     place = p;
     depth = colours;
     ChafaCanvasConfig* config = chafa_canvas_config_new();

@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
                    "Colours of the cells: 16, 256 or truecolour (default: from COLORTERM and TERM; 16 when they do "
                    "not say)")
         ->check(CLI::IsMember({"16", "256", "truecolour", "truecolor"}));
+    std::string charset = "utf-8";
+    app.add_option("--charset", charset,
+                   "How the cells' block characters are written: utf-8 (default) or cp437, for DOS and BBS "
+                   "terminals in their PC character set")
+        ->check(CLI::IsMember({"utf-8", "utf8", "cp437"}));
     app.footer(
         "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
@@ -31,7 +36,8 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
-                     "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour]\n",
+                     "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
+                     "[--charset utf-8|cp437]\n",
                      e.what());
         return 2;
     }
@@ -44,6 +50,7 @@ int main(int argc, char** argv) {
                                                                {"truecolor", CellColours::TRUECOLOUR}};
     if (!mode.empty()) choices.mode = MODES.at(mode);
     if (!colours.empty()) choices.colours = COLOURS.at(colours);
+    choices.charset = charset == "cp437" ? Charset::CP437 : Charset::UTF8;
     startTerminalShow(choices);
     runShow();
 }

@@ -12,6 +12,9 @@
 
 enum class PictureMode { SIXEL, KITTY, CELLS };
 enum class CellColours { SIXTEEN, TWO_FIFTY_SIX, TRUECOLOUR };
+// How the block characters are written: UTF-8, or the PC's code page 437 (DOS and BBS
+// terminals such as SyncTERM in their CP437 mode).
+enum class Charset { UTF8, CP437 };
 
 // The terminal's text area: cells, and pixels when the terminal tells them (0 otherwise).
 struct TerminalSize {
@@ -48,6 +51,6 @@ std::string kittyForget();
 // `place` in the colours the terminal takes. Only the cells that differ from what was
 // last sent are written; after startCells (a new layout, a cleared screen) every cell
 // is.
-bool startCells(const Placement& place, CellColours colours, std::string& error);
+bool startCells(const Placement& place, CellColours colours, Charset charset, std::string& error);
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out);
 void stopCells();

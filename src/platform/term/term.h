@@ -10,6 +10,7 @@
 struct TermChoices {
     std::optional<PictureMode> mode;     // none: ask the terminal, then the environment
     std::optional<CellColours> colours;  // none: from the environment (cells only)
+    Charset charset = Charset::UTF8;     // of the cells' blocks
 };
 
 // Checks the line and keeps the choices; call before runShow(). Not a terminal: a

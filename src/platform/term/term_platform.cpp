@@ -140,7 +140,7 @@ void layOut() {
     write(clear);
     if (mode == PictureMode::CELLS) {
         std::string error;
-        if (!startCells(place, colours, error)) outputFailed(error);
+        if (!startCells(place, colours, choices.charset, error)) outputFailed(error);
     }
 }
 
