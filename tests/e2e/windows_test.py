@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """windows_test.py -- the Windows programs, as shipped in the zip, under wine.
 
-Checks what a Windows user meets, against the Linux build: bbstro.exe shows exactly a
+Checks what a Windows user meets, against the Linux build: the zip holds the two programs,
+README.txt and the licences, and no DLL is needed; each exe is a console program and
+carries the icon cut from the show, a DPI-aware manifest and version information.
+bbstro.exe shows exactly a
 frame of the show in a real window (wine's own Windows display driver on Xvfb, with a
 window manager), a bare modifier does not end it, a key does, with exit status 1 and the
 farewell byte for byte; bbstro-record.exe writes the same GIF, PNG, raw and RGB bytes as
@@ -17,6 +20,7 @@ import os
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -24,7 +28,7 @@ import time
 import unittest
 import zipfile
 
-ZIP = UNIT_TESTS = RECORD = FINDER = PREFIX = WINE = None
+ZIP = UNIT_TESTS = ICON = RECORD = FINDER = PREFIX = WINE = None
 PROGRAMS = None  # the unpacked zip's folder
 DISPLAY = None
 SCREEN = (1280, 1024)
@@ -117,6 +121,18 @@ def tree(path):
     return found
 
 
+def icon_images(path):
+    """(size, bytes) of each image in a .ico file."""
+    ico = slurp(path)
+    _, kind, count = struct.unpack("<HHH", ico[:6])
+    assert kind == 1 and count > 0, path
+    images = []
+    for i in range(count):
+        width, _, _, _, _, _, size, offset = struct.unpack("<BBBBHHII", ico[6 + 16 * i:22 + 16 * i])
+        images.append((width or 256, ico[offset:offset + size]))
+    return images
+
+
 def file_size_limit(limit):
     """For a child: a file size limit (writes past it fail as on a full disk). SIGXFSZ is
     ignored so that the write fails instead of the signal killing wine."""
@@ -143,7 +159,7 @@ class WindowsTest(unittest.TestCase):
         os.makedirs(path, exist_ok=True)
         return path
 
-    def test_zip_holds_the_programs_and_texts_and_needs_no_dll(self):
+    def test_zip_holds_the_programs_and_texts_and_the_exes_need_no_dll_and_carry_their_resources(self):
         with zipfile.ZipFile(ZIP) as z:
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
         for wanted in ("bbstro.exe", "bbstro-record.exe", "README.txt", "LICENSE.txt",
@@ -161,6 +177,8 @@ class WindowsTest(unittest.TestCase):
                 # Only Windows' own: no SDL2.dll, no libstdc++/libgcc/winpthread.
                 self.assertFalse({d for d in dlls if "sdl" in d or d.startswith("lib")}, dlls)
                 data = slurp(exe(program))
+                for size, image in icon_images(ICON):
+                    self.assertIn(image, data, "the %dx%d icon" % (size, size))
                 self.assertIn("PerMonitorV2".encode(), data)  # the manifest
                 self.assertIn("FileDescription".encode("utf-16-le"), data)  # the version information
 
@@ -354,17 +372,18 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
     parser.add_argument("--unit-tests", required=True)
+    parser.add_argument("--icon", required=True, help="the .ico the build cut from the show")
     parser.add_argument("--record", required=True, help="the Linux bbstro-record")
     parser.add_argument("--frames", required=True, help="the frame finder")
     parser.add_argument("--prefix", required=True, help="the wine prefix (made when missing)")
     args, rest = parser.parse_known_args()
-    ZIP, UNIT_TESTS, RECORD, FINDER = (os.path.abspath(p) for p in (args.zip, args.unit_tests, args.record,
-                                                                    args.frames))
+    ZIP, UNIT_TESTS, ICON, RECORD, FINDER = (os.path.abspath(p) for p in (args.zip, args.unit_tests, args.icon,
+                                                                          args.record, args.frames))
     PREFIX = os.path.abspath(args.prefix)
     for tool in ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"):
         if not shutil.which(tool):
             sys.exit("windows_test.py: %s is missing (make test installs it)" % tool)
-    for path in (ZIP, UNIT_TESTS):
+    for path in (ZIP, UNIT_TESTS, ICON):
         if not os.path.exists(path):
             sys.exit("windows_test.py: %s is missing (make test builds it, after make windows)" % path)
     WINE = find_wine()
