@@ -4,14 +4,14 @@
 Checks what a Windows user meets, against the Linux build: the zip holds the two programs,
 README.txt and the licences, and no DLL is needed; each exe is a console program and
 carries the icon cut from the show, a DPI-aware manifest and version information.
-bbstro.exe shows exactly a
-frame of the show in a real window (wine's own Windows display driver on Xvfb, with a
-window manager), a bare modifier does not end it, a key does, with exit status 1 and the
-farewell byte for byte; bbstro-record.exe writes the same GIF, PNG, raw and RGB bytes as
-the Linux bbstro-record for the same arguments, to a file (replacing an old one) and to
-standard output; a failed recording leaves the old file and no temporary one. The core's
-unit tests, cross-built, run under wine too, so that a difference of the Windows C runtime
-shows where it starts.
+bbstro.exe shows exactly a frame of the show in a real window (wine's own Windows display
+driver on Xvfb, with a window manager); a bare modifier does not end it; a key, closing the
+window and Ctrl+C do, with exit status 1 and the farewell byte for byte. bbstro-record.exe
+writes the same GIF, PNG, raw and RGB bytes as the Linux bbstro-record for the same
+arguments, to a file (replacing an old one) and to standard output; a full disk, Ctrl+C
+and a read-only directory leave the old file and no temporary one. The core's unit tests,
+cross-built, run under wine too, so that a difference of the Windows C runtime shows where
+it starts.
 
 The wine prefix is made once (wineboot, a few seconds) and kept under build/.
 """
