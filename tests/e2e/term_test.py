@@ -117,7 +117,7 @@ class TermTest(unittest.TestCase):
         self.panes.append(pane)
         return pane
 
-    def assert_restored_then_farewell(self, pane):
+    def assert_restored_then_farewell(self, pane, then=b""):
         status = int(pane.wait_for_file("status"))
         self.assertEqual(status, 1, pane.text())
         # Every setting as it was; the size is the window's (a resize changes it).
@@ -135,9 +135,10 @@ class TermTest(unittest.TestCase):
         expected = farewell()
         if re.search(r"(^|\s)onlcr", pane.wait_for_file("before")):
             expected = expected.replace(b"\n", b"\r\n")
-        self.assertEqual(stream[stream.rindex(LEAVE) + len(LEAVE):], expected)
+        self.assertEqual(stream[stream.rindex(LEAVE) + len(LEAVE):], expected + then)
         lines = [l.rstrip() for l in pane.text().splitlines() if l.strip()]
-        self.assertEqual(lines, [l.rstrip() for l in farewell().decode().split("\n\r") if l.strip()])
+        self.assertEqual(lines, [l.rstrip() for l in farewell().decode().split("\n\r") if l.strip()] +
+                         [l for l in then.decode().splitlines() if l])
 
     def test_the_picture_is_there_and_changes(self):
         for colours, sgr in (("16", None), ("256", "38;5;"), ("truecolour", "38;2;")):
@@ -174,6 +175,14 @@ class TermTest(unittest.TestCase):
                 pane.wait_for_picture()
                 os.kill(pane.pid, sig)
                 self.assert_restored_then_farewell(pane)
+
+    def test_a_crash_restores_the_terminal_too(self):
+        # A fault (here a SIGSEGV from outside, as a bad pointer would raise it) still puts
+        # the terminal back and writes the farewell; stderr says why it ended.
+        pane = self.start("--colours", "truecolour")
+        pane.wait_for_picture()
+        os.kill(pane.pid, signal.SIGSEGV)
+        self.assert_restored_then_farewell(pane, b"bbstro-term: stopped by a fault (signal 11)\r\n")
 
     def test_a_resize_takes_effect(self):
         # Smaller, not larger: tmux 3.3a writes text that lands past the old width of an

@@ -305,7 +305,9 @@ void readKey() {
 void printDollarString(const char* text) {
     (void)std::fflush(stdout);
     const std::string_view bytes(text, std::strcspn(text, "$"));
-    if (!lineGone) writeLine(bytes, nullptr);  // the line is the shell's again: its input is not ours
+    // The line is the shell's again: its input is not ours to read.
+    if (lineGone || writeLine(bytes, nullptr) != WriteResult::DONE)
+        std::fprintf(stderr, "bbstro-term: the farewell could not be written: the terminal's line is closed\n");
 }
 
 void exitProgram(int status) {
