@@ -25,20 +25,41 @@ LEAVE = b"\x1b[?1049l"  # the last thing the show writes before the farewell
 
 
 def inside(directory, command):
-    """The pane's program: waits for the go-ahead, runs the show, notes what it left."""
+    """The pane's program: waits for the go-ahead, runs the show as a shell runs a job (its
+    own process group, in the foreground; stopped, the terminal is the shell's until the
+    test says go on), and notes what it left."""
+    def note(name, text):
+        with open(os.path.join(directory, name + ".tmp"), "w") as f:
+            f.write(text)
+        os.rename(os.path.join(directory, name + ".tmp"), os.path.join(directory, name))
+
     with open(os.path.join(directory, "before"), "wb") as f:
         f.write(subprocess.run(["stty", "-a"], capture_output=True).stdout)
     while not os.path.exists(os.path.join(directory, "go")):
         time.sleep(0.02)
-    proc = subprocess.Popen(command)
-    with open(os.path.join(directory, "pid"), "w") as f:
-        f.write(str(proc.pid))
-    status = proc.wait()
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # a shell hands the terminal over
+
+    def foreground():
+        os.setpgrp()
+        os.tcsetpgrp(0, os.getpid())
+        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+
+    proc = subprocess.Popen(command, preexec_fn=foreground)
+    note("pid", str(proc.pid))
+    while True:
+        _, status = os.waitpid(proc.pid, os.WUNTRACED)
+        if not os.WIFSTOPPED(status):
+            break
+        os.tcsetpgrp(0, os.getpgrp())
+        note("stopped", "")
+        while not os.path.exists(os.path.join(directory, "continue")):
+            time.sleep(0.02)
+        os.tcsetpgrp(0, proc.pid)
+        os.kill(proc.pid, signal.SIGCONT)
+    os.tcsetpgrp(0, os.getpgrp())
     with open(os.path.join(directory, "after"), "wb") as f:
         f.write(subprocess.run(["stty", "-a"], capture_output=True).stdout)
-    with open(os.path.join(directory, "status.tmp"), "w") as f:
-        f.write(str(status))
-    os.rename(os.path.join(directory, "status.tmp"), os.path.join(directory, "status"))
+    note("status", str(os.waitstatus_to_exitcode(status)))
     time.sleep(600)  # the pane stays for the test to look at; the test ends the server
 
 
@@ -183,6 +204,25 @@ class TermTest(unittest.TestCase):
         pane.wait_for_picture()
         os.kill(pane.pid, signal.SIGSEGV)
         self.assert_restored_then_farewell(pane, b"bbstro-term: stopped by a fault (signal 11)\r\n")
+
+    def test_suspended_it_leaves_the_terminal_as_it_was(self):
+        # Ctrl+Z is a key to the raw keyboard; this is the shell's side, kill -TSTP.
+        pane = self.start("--colours", "256")
+        pane.wait_for_picture()
+        tty = pane.tmux("display-message", "-p", "#{pane_tty}").strip()
+        os.kill(pane.pid, signal.SIGTSTP)
+        pane.wait_for_file("stopped")
+        size = re.compile(r"rows \d+; columns \d+;")
+        now = subprocess.run(["stty", "-a", "-F", tty], capture_output=True, text=True, check=True).stdout
+        self.assertEqual(size.sub("", now), size.sub("", pane.wait_for_file("before")), "stopped, stty -a differs")
+        self.assertEqual(pane.flag("alternate_on"), "0")
+        self.assertEqual(pane.flag("cursor_flag"), "1")
+        open(os.path.join(pane.dir, "continue"), "w").close()  # fg
+        time.sleep(0.5)
+        self.assertEqual(pane.flag("alternate_on"), "1")
+        pane.wait_for_picture()
+        pane.tmux("send-keys", "q")
+        self.assert_restored_then_farewell(pane)
 
     def test_a_resize_takes_effect(self):
         # Smaller, not larger: tmux 3.3a writes text that lands past the old width of an

@@ -22,7 +22,7 @@ constexpr int SOCKET_BACKLOG = 8192;  // bytes queued in a socket beyond which a
 
 LineKind kind;
 int settingsFd = -1;  // the terminal whose settings are changed (none for a socket)
-termios saved;
+termios saved, raw;
 volatile std::sig_atomic_t taken;  // raw and entered; the leave sequence is owed
 volatile std::sig_atomic_t endSignal, resizeSignal;
 
@@ -31,6 +31,8 @@ char leaveBytes[256];
 size_t leaveSize;
 char farewellBytes[512];
 size_t farewellSize;
+char enterBytes[256];
+size_t enterSize;
 
 void writeAllRaw(const char* data, size_t size) {
     while (size > 0) {
@@ -52,6 +54,26 @@ void restoreRaw(bool cut) {
 
 extern "C" void onEnd(int) { endSignal = 1; }
 extern "C" void onResize(int) { resizeSignal = 1; }
+
+void catchSignal(int sig, void (*handler)(int), int flags);
+
+// Ctrl+Z from the shell's side (kill -TSTP): the terminal as it was while the show is
+// stopped; raw again, and the whole picture redrawn, when it goes on.
+extern "C" void onSuspend(int) {
+    const int saveErrno = errno;
+    const bool wasTaken = taken != 0;
+    restoreRaw(true);
+    catchSignal(SIGTSTP, SIG_DFL, 0);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    catchSignal(SIGTSTP, onSuspend, SA_NODEFER);
+    if (wasTaken) {
+        if (settingsFd >= 0) tcsetattr(settingsFd, TCSANOW, &raw);
+        writeAllRaw(enterBytes, enterSize);
+        taken = 1;
+        resizeSignal = 1;  // a new layout draws every cell again
+    }
+    errno = saveErrno;
+}
 
 extern "C" void onCrash(int sig) {
     restoreRaw(true);
@@ -105,10 +127,12 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
     std::memcpy(leaveBytes, leave.data(), leaveSize);
     farewellSize = std::min(farewell.size(), sizeof farewellBytes);
     std::memcpy(farewellBytes, farewell.data(), farewellSize);
+    enterSize = std::min(enter.size(), sizeof enterBytes);
+    std::memcpy(enterBytes, enter.data(), enterSize);
 
     settingsFd = isatty(IN) ? IN : isatty(OUT) ? OUT : -1;
     if (settingsFd >= 0 && tcgetattr(settingsFd, &saved) == 0) {
-        termios raw = saved;
+        raw = saved;
         // Every key a byte, at once, unechoed; Ctrl+C, Ctrl+Z, Ctrl+S are keys too. The
         // output side is left alone: the show positions the cursor itself.
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
@@ -123,6 +147,7 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
     catchSignal(SIGTERM, onEnd, 0);
     catchSignal(SIGHUP, onEnd, 0);
     catchSignal(SIGWINCH, onResize, 0);
+    catchSignal(SIGTSTP, onSuspend, SA_NODEFER);
     catchSignal(SIGPIPE, SIG_IGN, 0);  // a closed socket is an error from write, not a death
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) catchSignal(sig, onCrash, SA_RESETHAND | SA_NODEFER);
     taken = 1;
