@@ -8,24 +8,25 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <sys/sysmacros.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <thread>
 
 #include "driver/driver.h"
 #include "fake_platform.h"
+#include "platform/os/files.h"
 #include "reference/reference_show.h"
 #include "tables/palette.h"
 #include "writers.h"
@@ -552,6 +553,27 @@ TEST(Record, StandardOutputOntoATerminalIsRefused) {
     EXPECT_LT(seen.size(), 1000u);  // the message, not frames
 }
 
+// Nor through a name that leads to one: a terminal is a device, but not one to fill with
+// frames.
+TEST(Record, ATerminalByNameIsRefused) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl(BBSTRO_RECORD, BBSTRO_RECORD, "--frames", "3", "--format", "raw", "-o", "/dev/stdout",
+              static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << seen;
+    EXPECT_NE(seen.find("cannot write /dev/stdout: it is a terminal"), std::string::npos) << seen;
+    EXPECT_LT(seen.size(), 1000u);
+}
+
 // With stderr on a terminal, a progress line: frames done, of how many, frames per second.
 TEST(Record, ProgressLineOnATerminal) {
     TempDir dir;
@@ -621,6 +643,10 @@ void earlierOutput(const std::string& dir) {
     ASSERT_EQ(mkdir((dir + "/mixed").c_str(), 0755), 0);
     put(dir + "/mixed/frame-0001.png", "old frame");
     put(dir + "/mixed/notes.txt", "a sysop's notes");
+    ASSERT_EQ(mkdir((dir + "/lookalike").c_str(), 0755), 0);
+    put(dir + "/lookalike/frame-copy.png", "not one of ours");
+    ASSERT_EQ(mkdir((dir + "/subdirectory").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/subdirectory/frame-0002.png").c_str(), 0755), 0);
     put(dir + "/plain", "a plain file");
     ASSERT_EQ(mkdir((dir + "/dir.gif").c_str(), 0755), 0);
 }
@@ -691,6 +717,14 @@ TEST(Record, EachFailureSaysWhyAndLeavesWhatWasThere) {
          {"--frames", "100000", "--format", "png", "-o", "mixed"},
          1000000,
          {"cannot write frames into mixed: it holds notes.txt"}},
+        {"frames into a directory of things named like frames",
+         {"--frames", "100000", "--format", "png", "-o", "lookalike"},
+         1000000,
+         {"cannot write frames into lookalike: it holds frame-copy.png"}},
+        {"frames into a directory that holds a directory",
+         {"--frames", "100000", "--format", "png", "-o", "subdirectory"},
+         1000000,
+         {"cannot write frames into subdirectory: it holds frame-0002.png"}},
         {"frames where their directory's directory is missing",
          {"--frames", "100000", "--format", "png", "-o", "missing/frames"},
          1000000,
@@ -711,6 +745,20 @@ TEST(Record, EachFailureSaysWhyAndLeavesWhatWasThere) {
         for (const std::string& words : c.says) EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
         EXPECT_EQ(snapshot(dir.path), before);
     }
+}
+
+// The name of a run's temporary in `dir` once it is there (the run is then under way), or
+// "" when the run ended without one or none came within ten seconds.
+std::string temporaryOf(const TempDir& dir, pid_t pid) {
+    for (int i = 0; i < 2000; ++i) {
+        for (const std::string& name : dir.files())
+            if (name.rfind(".bbstro-record-", 0) == 0) return name;
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return "";
 }
 
 // An interrupt -- Ctrl+C, kill, the terminal closing, Ctrl+\ -- at any moment of a run:
@@ -738,13 +786,7 @@ TEST(Record, AnInterruptLeavesWhatWasThere) {
             earlierOutput(dir.path);
             const auto before = snapshot(dir.path);
             const pid_t pid = startRecord(args, dir.path);
-            // Once its temporary is there, the run is under way.
-            bool started = false;
-            for (int i = 0; i < 2000 && !started; ++i) {
-                for (const std::string& name : dir.files()) started |= name.rfind(".bbstro-record-", 0) == 0;
-                if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            EXPECT_TRUE(started);
+            EXPECT_NE(temporaryOf(dir, pid), "");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a few frames in
             kill(pid, sig.number);
             const ToolRun r = finishRecord(pid, dir.path);
@@ -753,6 +795,33 @@ TEST(Record, AnInterruptLeavesWhatWasThere) {
             EXPECT_EQ(snapshot(dir.path), before);
         }
 }
+
+// Reads a FIFO on a thread of its own, to its end or until `limit` bytes have come. A
+// recorder that never opens the FIFO leaves the thread waiting: it is left behind, and the
+// test fails instead of hanging.
+struct FifoReader {
+    struct State {
+        std::string data;
+        std::promise<void> done;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::future<void> done = state->done.get_future();
+
+    FifoReader(const std::string& path, size_t limit) {
+        std::thread([s = state, path, limit] {
+            const int fd = open(path.c_str(), O_RDONLY);
+            char buffer[65536];
+            for (ssize_t n; fd >= 0 && s->data.size() < limit && (n = read(fd, buffer, sizeof buffer)) > 0;)
+                s->data.append(buffer, static_cast<size_t>(n));
+            if (fd >= 0) close(fd);
+            s->done.set_value();
+        }).detach();
+    }
+    // What was read, once the reader is done; null when it is still waiting after 30 s.
+    const std::string* wait() {
+        return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? &state->data : nullptr;
+    }
+};
 
 // What is there and is not a plain file of earlier output is treated as what it is.
 TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
@@ -800,22 +869,17 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     EXPECT_EQ(slurp(d + "/b.gif"), "old");
 
     // A FIFO is written into, not replaced; a reader that leaves early is a broken pipe.
-    mkfifo((d + "/fifo").c_str(), 0644);
-    std::string received;
-    std::thread reader([&] { received = slurp(d + "/fifo"); });
+    ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0644), 0);
+    FifoReader all(d + "/fifo", SIZE_MAX);
     ToolRun r = record({"--frames", "3", "--format", "raw", "-o", "fifo"}, d);
-    reader.join();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(received.size(), 3u * 64000);
+    const std::string* received = all.wait();
+    ASSERT_NE(received, nullptr) << "the FIFO's reader never got an end";
+    EXPECT_EQ(received->size(), 3u * 64000);
     EXPECT_TRUE(S_ISFIFO(modeOf(d + "/fifo")));
-    std::thread leaver([&] {
-        const int fd = open((d + "/fifo").c_str(), O_RDONLY);
-        char some[1000];
-        (void)!read(fd, some, sizeof some);
-        close(fd);
-    });
+    FifoReader leaver(d + "/fifo", 1000);
     r = record({"--frames", "50", "--format", "raw", "-o", "fifo"}, d);
-    leaver.join();
+    EXPECT_NE(leaver.wait(), nullptr);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write fifo: Broken pipe"), std::string::npos) << r.err;
     EXPECT_TRUE(S_ISFIFO(modeOf(d + "/fifo")));
@@ -884,16 +948,84 @@ TEST(Record, ASecondSetOfFramesReplacesTheFirstAsAWhole) {
 
     // While it is being made, the set is in a 0700 directory, whatever the umask.
     const pid_t pid = startRecord({"--frames", "100000", "--format", "png", "-o", "frames"}, d);
-    unsigned seenMode = 0;
-    for (int i = 0; i < 2000 && !seenMode; ++i) {
-        for (const std::string& name : dir.files())
-            if (name.rfind(".bbstro-record-", 0) == 0) seenMode = modeOf(d + "/" + name);
-        if (!seenMode) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const std::string temporary = temporaryOf(dir, pid);
+    const unsigned seenMode = temporary.empty() ? 0 : modeOf(d + "/" + temporary);
     kill(pid, SIGTERM);
     finishRecord(pid, d);
     EXPECT_TRUE(S_ISDIR(seenMode));
     EXPECT_EQ(seenMode & 07777, 0700u);
+}
+
+// A frame file that cannot even be created (here: no file descriptor left, set while the
+// run is under way) is named in the message, and the earlier frames stay.
+TEST(Record, AFrameFileThatCannotBeCreatedIsNamed) {
+    TempDir dir;
+    earlierOutput(dir.path);
+    const auto before = snapshot(dir.path);
+    const pid_t pid = startRecord({"--frames", "100000", "--format", "png", "-o", "frames"}, dir.path);
+    const bool started = !temporaryOf(dir, pid).empty();
+    const rlimit none{3, 3};  // stdin, stdout, stderr
+    EXPECT_TRUE(started && prlimit(pid, RLIMIT_NOFILE, &none, nullptr) == 0);
+    if (!started) kill(pid, SIGKILL);
+    const ToolRun r = finishRecord(pid, dir.path);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write frames/frame-"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(".png: Too many open files"), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(dir.path), before);
+}
+
+// A file put into a directory of frames while a new set is being made is not lost: the
+// new set takes the directory's place, and the earlier one, with that file, is kept aside.
+TEST(Record, AFileAddedDuringARecordingIsKept) {
+    TempDir dir;
+    const std::string& d = dir.path;
+    ASSERT_EQ(record({"--frames", "2", "--format", "png", "-o", "frames"}, d).status, 0);
+    const pid_t pid = startRecord({"--frames", "300", "--format", "png", "-o", "frames"}, d);
+    EXPECT_NE(temporaryOf(dir, pid), "");
+    kill(pid, SIGSTOP);  // so that the file comes before the set is put in place
+    put(d + "/frames/notes.txt", "a sysop's notes");
+    kill(pid, SIGCONT);
+    const ToolRun r = finishRecord(pid, d);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the earlier frames' directory is left as"), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(d + "/frames").size(), 300u);
+    bool kept = false;
+    for (const std::string& name : dir.files())
+        if (name.rfind(".bbstro-record-", 0) == 0)
+            kept |=
+                snapshot(d + "/" + name) ==
+                std::map<std::string, std::string>{{"/notes.txt", std::to_string(S_IFREG | 0644) + " a sysop's notes"}};
+    EXPECT_TRUE(kept) << r.err;
+}
+
+// The seam's own promise, which no run of the program can show: a new file is created
+// exclusively and never through a link, even in a directory someone else can write to.
+TEST(FilesSeam, NewFilesAreExclusiveAndFollowNoLink) {
+    TempDir dir;
+    const std::string& d = dir.path;
+    put(d + "/victim", "precious");
+    ASSERT_EQ(symlink("victim", (d + "/frame-0001.png").c_str()), 0);
+    put(d + "/frame-0002.png", "there before");
+    std::string reason;
+    for (const char* name : {"frame-0001.png", "frame-0002.png"}) {
+        FILE* file = os::createFileIn(d, name, reason);
+        EXPECT_EQ(file, nullptr) << name;
+        if (file) (void)std::fclose(file);
+    }
+    EXPECT_EQ(slurp(d + "/victim"), "precious");
+    EXPECT_EQ(slurp(d + "/frame-0002.png"), "there before");
+    std::string first, second;
+    FILE* a = os::createTemporaryFile(d, first, reason);
+    FILE* b = os::createTemporaryFile(d, second, reason);
+    ASSERT_NE(a, nullptr) << reason;
+    ASSERT_NE(b, nullptr) << reason;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(modeOf(first) & 07777, 0600u);
+    EXPECT_LE(os::nameOf(first).size(), 21u);  // fits beside a name of any length
+    (void)std::fclose(a);
+    (void)std::fclose(b);
+    os::removeFile(first);
+    os::removeFile(second);
 }
 
 TEST(Record, AFailedRunLosesNothing) {

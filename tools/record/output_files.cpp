@@ -72,9 +72,17 @@ bool PendingFile::open(const std::string& given, std::string& error) {
     switch (kind) {
         case os::Kind::STREAM:
             file = os::openStream(given, reason);
-            if (!file) error = "cannot write " + given + ": " + reason;
+            if (!file) {
+                error = "cannot write " + given + ": " + reason;
+                return false;
+            }
             inPlace = true;
-            return file != nullptr;
+            if (os::isTerminal(file)) {  // frames would bury it in bytes
+                error = "cannot write " + given + ": it is a terminal; pipe the output into a program or a file";
+                discard();
+                return false;
+            }
+            return true;
         case os::Kind::DIRECTORY:
             error = "cannot write " + given + ": it is a directory; only --format png writes frames into one";
             return false;
