@@ -956,21 +956,20 @@ TEST(Record, ASecondSetOfFramesReplacesTheFirstAsAWhole) {
     EXPECT_EQ(seenMode & 07777, 0700u);
 }
 
-// A frame file that cannot even be created (here: no file descriptor left, set while the
-// run is under way) is named in the message, and the earlier frames stay.
+// A frame file that cannot be created is named in the message, and the earlier frames
+// stay. Here its name is taken in the private directory by someone who may (the same
+// user): it is not written through, since frame files are created exclusively.
 TEST(Record, AFrameFileThatCannotBeCreatedIsNamed) {
     TempDir dir;
     earlierOutput(dir.path);
     const auto before = snapshot(dir.path);
     const pid_t pid = startRecord({"--frames", "100000", "--format", "png", "-o", "frames"}, dir.path);
-    const bool started = !temporaryOf(dir, pid).empty();
-    const rlimit none{3, 3};  // stdin, stdout, stderr
-    EXPECT_TRUE(started && prlimit(pid, RLIMIT_NOFILE, &none, nullptr) == 0);
-    if (!started) kill(pid, SIGKILL);
+    const std::string temporary = temporaryOf(dir, pid);
+    EXPECT_NE(temporary, "");
+    put(dir.path + "/" + temporary + "/frame-1000.png", "taken");
     const ToolRun r = finishRecord(pid, dir.path);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("cannot write frames/frame-"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(".png: Too many open files"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write frames/frame-1000.png: File exists"), std::string::npos) << r.err;
     EXPECT_EQ(snapshot(dir.path), before);
 }
 

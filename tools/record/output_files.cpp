@@ -193,7 +193,6 @@ FILE* PendingDirectory::create(const std::string& name, std::string& error) {
         error = "cannot write " + path + "/" + name + ": " + reason;
         return nullptr;
     }
-    created.push_back(name);
     return file;
 }
 
@@ -205,7 +204,6 @@ bool PendingDirectory::commit(std::string& error) {
         return false;
     }
     temporary.clear();
-    created.clear();
     if (old.empty()) return true;
     // The earlier set, now under the temporary name: only its frames are removed, so a
     // file put into the directory during the recording is not lost.
@@ -222,8 +220,12 @@ bool PendingDirectory::commit(std::string& error) {
 
 void PendingDirectory::discard() {
     if (temporary.empty()) return;
-    for (const std::string& name : created) os::removeFile(temporary + "/" + name);
-    created.clear();
+    // Everything in it goes: the directory is private and its name new, so whatever is in
+    // it was put there for this run.
+    std::vector<std::string> names;
+    std::string reason;
+    if (os::listDirectory(temporary, names, reason))
+        for (const std::string& name : names) os::removeFile(temporary + "/" + name);
     os::removeDirectory(temporary);
     temporary.clear();
 }

@@ -40,7 +40,6 @@ struct PendingDirectory {
     std::string path;    // as given, without a trailing separator
     std::string target;  // after symbolic links
     std::string temporary;
-    std::vector<std::string> created;
 
     ~PendingDirectory();
     bool open(const std::string& given, std::string& error);
