@@ -6,6 +6,7 @@
 #include <chafa.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/term/pictures.h"
 
@@ -113,9 +114,48 @@ void writeCell(std::string& out, const Cell& cell) {
     out += upper ? glyphs->upper : glyphs->lower;
 }
 
-// Unchanged cells between two changed ones: written again when that is shorter than
-// moving the cursor over them, which it is when the pen already fits them.
-bool rewriteGap(std::string& out, const Cell* gap, int count) {
+// The colour's 8-bit channels (256 colours: xterm's cube and grey ramp, which libchafa
+// chooses from).
+std::array<int, 3> channels(int32_t colour) {
+    if (depth == CellColours::TRUECOLOUR) return {(colour >> 16) & 255, (colour >> 8) & 255, colour & 255};
+    if (colour >= 232) return {8 + 10 * (colour - 232), 8 + 10 * (colour - 232), 8 + 10 * (colour - 232)};
+    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
+    const int c = colour - 16;
+    return {CUBE[c / 36 % 6], CUBE[c / 6 % 6], CUBE[c % 6]};
+}
+
+// How far a cell's colour may move before it is sent again: in 256 colours one step of
+// the cube (40 levels), in truecolour 16 levels; 16 colours are sent on any change. What
+// the terminal shows is never further than that from the picture, and the lights' slow
+// drift over a cell costs no bytes until it shows.
+int tolerance() {
+    switch (depth) {
+        case CellColours::TRUECOLOUR:
+            return 16;
+        case CellColours::TWO_FIFTY_SIX:
+            return 40;
+        case CellColours::SIXTEEN:
+            break;
+    }
+    return 0;
+}
+
+bool nearColour(int32_t a, int32_t b) {
+    if (a == b) return true;
+    if (a < 0 || b < 0 || depth == CellColours::SIXTEEN) return false;
+    const auto x = channels(a), y = channels(b);
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(x[k] - y[k]) > tolerance()) return false;
+    return true;
+}
+
+bool unchangedToTheEye(const Cell& now, const Cell& sent) {
+    return nearColour(now.top, sent.top) && nearColour(now.bottom, sent.bottom);
+}
+
+// Cells left as they were between two that change: written again (as they now are) when
+// that is shorter than moving the cursor over them, which it is when the pen fits them.
+bool rewriteGap(std::string& out, const Cell* gap, Cell* gapSent, int count) {
     const int move = count < 10 ? 4 : 5;  // ESC [ n C
     int cost = 0;
     for (int k = 0; k < count; ++k) {
@@ -129,7 +169,10 @@ bool rewriteGap(std::string& out, const Cell* gap, int count) {
             return false;
     }
     if (cost >= move) return false;
-    for (int k = 0; k < count; ++k) writeCell(out, gap[k]);
+    for (int k = 0; k < count; ++k) {
+        writeCell(out, gap[k]);
+        gapSent[k] = gap[k];
+    }
     return true;
 }
 
@@ -202,10 +245,10 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
         int cursor = -1;  // the column the cursor stands at in this row, when known
         for (int x = 0; x < place.columns; ++x) {
             const size_t i = static_cast<size_t>(y) * place.columns + x;
-            if (now[i] == sent[i]) continue;
+            if (unchangedToTheEye(now[i], sent[i])) continue;
             if (cursor < 0)
                 appendf(out, "\x1b[%d;%dH", place.row + y + 1, place.column + x + 1);
-            else if (x > cursor && !rewriteGap(out, &now[i - (x - cursor)], x - cursor))
+            else if (x > cursor && !rewriteGap(out, &now[i - (x - cursor)], &sent[i - (x - cursor)], x - cursor))
                 appendf(out, "\x1b[%dC", x - cursor);
             writeCell(out, now[i]);
             sent[i] = now[i];
