@@ -65,3 +65,50 @@ for name, what in (("BM_Term_Sixel", "sixel"), ("BM_Term_Kitty", "kitty"), ("BM_
         continue
     print("%-52s %6.2f    of a frame's render (%.0f us); %.0f KB/s at 30 fps" % (
         "terminal " + what, fastest[name] / frame, fastest[name], bytesPerFrame(name) * 30 / 1000))
+# The window's presentation at 1920x1080, on an X server of that size started for it (Xvfb,
+# no GPU: GL there is llvmpipe), with the same interleaved repetitions.
+import os
+import shutil
+
+if shutil.which("Xvfb"):
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 1)
+        if not chunk:
+            sys.exit("ratios.py: Xvfb did not start")
+        number += chunk
+    os.close(r)
+    try:
+        env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        env.pop("WAYLAND_DISPLAY", None)
+        present = subprocess.run(
+            [build + "/bench/bbstro_present_bench", "--benchmark_repetitions=9",
+             "--benchmark_enable_random_interleaving=true", "--benchmark_format=json"],
+            capture_output=True, text=True, check=True, env=env).stdout
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    wall, cpu = {}, {}
+    for b in json.loads(present)["benchmarks"]:
+        if b.get("run_type") != "iteration" or b.get("error_occurred"):
+            continue
+        name = b["run_name"].split("/")[0]
+        scale = {"ns": 1e-3, "us": 1, "ms": 1e3}[b["time_unit"]]
+        wall[name] = min(b["real_time"] * scale, wall.get(name, b["real_time"] * scale))
+        cpu[name] = min(b["cpu_time"] * scale, cpu.get(name, b["cpu_time"] * scale))
+    print("%-52s %6.2f    (%.0f us against %.0f us)" % (
+        "fused lookup+scale vs convert+SDL stretch, 1920x1080", wall["BM_Scale_Fused"] / wall["BM_Scale_ConvertAndSdlStretch"],
+        wall["BM_Scale_Fused"], wall["BM_Scale_ConvertAndSdlStretch"]))
+    before = "BM_Window_BeforeRenderer"
+    for name, what in ((before, "before"), ("BM_Window_Renderer", "renderer"), ("BM_Window_Framebuffer", "framebuffer")):
+        if name not in wall:
+            print("%-52s  skipped (no display)" % ("window present a frame, " + what))
+            continue
+        print("%-52s %6.0f us wall %6.0f us processor (%.3fx, %.3fx of before)" % (
+            "window present a frame, " + what, wall[name], cpu[name], wall[name] / wall[before], cpu[name] / cpu[before]))
+else:
+    print("window presentation: skipped (no Xvfb)")

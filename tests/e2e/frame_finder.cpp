@@ -1,10 +1,12 @@
 // frame_finder.cpp -- tells which frame of the show a screenshot holds.
 //
-//   bbstro-frame-finder SHOT.ppm   prints the frame number n (1..1920) whose 320x200
+//   bbstro-frame-finder [--black-bars] SHOT.ppm
+//                                  prints the frame number n (1..1920) whose 320x200
 //                                  picture the screenshot shows exactly, scaled to 4:3
 //                                  and centred as the window draws it; exit 0. Otherwise
 //                                  prints the closest frame and how many pixels differ;
-//                                  exit 1.
+//                                  exit 1. With --black-bars every pixel around the
+//                                  picture must be black too (one that is not counts).
 //   bbstro-frame-finder --at X Y --tolerance T SHOT.ppm
 //                                  the same for a picture drawn unscaled with its top-left
 //                                  pixel at (X, Y), each channel within T levels (a
@@ -69,11 +71,12 @@ int main(int argc, char** argv) {
     };
     if (argc == 7 && std::string(argv[1]) == "--at" && std::string(argv[4]) == "--tolerance")
         unscaled = number(argv[2], atX) && number(argv[3], atY) && number(argv[5], tolerance);
-    if ((argc != 2 && !unscaled) || !readPpm(argv[argc - 1], shot) ||
+    const bool blackBars = argc == 3 && std::string(argv[1]) == "--black-bars";
+    if ((argc != 2 && !unscaled && !blackBars) || !readPpm(argv[argc - 1], shot) ||
         (unscaled && (atX < 0 || atY < 0 || atX + 320 > shot.width || atY + 200 > shot.height))) {
         std::fprintf(stderr,
-                     "usage: bbstro-frame-finder [--at X Y --tolerance T] SHOT.ppm (binary PPM, 8 bits, holding the "
-                     "picture) | --farewell\n");
+                     "usage: bbstro-frame-finder [--black-bars | --at X Y --tolerance T] SHOT.ppm (binary PPM, 8 bits, "
+                     "holding the picture) | --farewell\n");
         return 2;
     }
     // The picture as drawn: 320x240 logical units (4:3), scaled to fit and centred; or
@@ -96,6 +99,15 @@ int main(int argc, char** argv) {
         return false;
     };
 
+    // The bars are black: every pixel outside the picture (but for the one-pixel seam
+    // where rounding may place the picture's edge) is 0, 0, 0.
+    int barsLit = 0;
+    for (int y = 0; y < shot.height && blackBars; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (x >= ox - 1 && x <= ox + viewW && y >= oy - 1 && y <= oy + viewH) continue;
+            const uint8_t* p = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+            barsLit += (p[0] | p[1] | p[2]) != 0;
+        }
     uint32_t colour[256];
     for (int i = 0; i < 256; ++i) {
         int r = basePalette[3 * i], g = basePalette[3 * i + 1], b = basePalette[3 * i + 2];
@@ -121,6 +133,7 @@ int main(int argc, char** argv) {
         }
         if (diff == 0) break;
     }
-    std::printf("%ld %d\n", best, bestDiff);
-    return bestDiff == 0 ? 0 : 1;
+    std::printf("%ld %d\n", best, bestDiff + barsLit);
+    if (barsLit) std::printf("%d pixels of the black bars are not black\n", barsLit);
+    return bestDiff + barsLit == 0 ? 0 : 1;
 }

@@ -2,7 +2,10 @@
 """window_test.py -- the real bbstro in a real window on a real X server (Xvfb).
 
 Checks what a user meets: the window shows exactly a frame of the show, full-screen and
-4:3; bare modifier keys do not end it; a key, a window close, the window destroyed or
+4:3 on black bars, and in a resizable window at several sizes, after resizes and exposes,
+on both presentation paths (each forced; the automatic choice takes the framebuffer on
+Xvfb, which has no GPU); the unpaced build runs; bare modifier keys, left and right, on
+two keyboard layouts, do not end it; a key, a window close, the window destroyed or
 killed by another client, SIGTERM, SIGINT and SIGHUP end it through the exit sequence
 (status 1, the farewell bytes on stdout); a farewell that cannot be written is said on
 stderr; with no display it says so on one line and exits 2 instead of running invisibly.
@@ -17,7 +20,8 @@ import tempfile
 import time
 import unittest
 
-SHOW = WINDOWED = FINDER = None
+SHOW = WINDOWED = UNPACED = FINDER = None
+PATHS = ("framebuffer", "renderer")  # BBSTRO_PRESENTATION values
 FULL_SPEED = True  # an optimised build, which keeps the show's pace
 DISPLAY = None
 SCREEN = (1280, 1024)
@@ -117,13 +121,13 @@ def own_lines(err):
 
 
 def screenshot_frame(tmp, window="root"):
-    """The frame number the display (or one window) shows, or an assertion with the closest one."""
+    """The frame number the display (or one window) shows, on black bars, or an assertion with the closest one."""
     last = None
     for _ in range(4):  # a screenshot taken while the window is being redrawn is retried
         shot = os.path.join(tmp, "shot.ppm")
         subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot], check=True,
                        env=x_env())
-        r = subprocess.run([FINDER, shot], capture_output=True, text=True)
+        r = subprocess.run([FINDER, "--black-bars", shot], capture_output=True, text=True)
         if r.returncode == 0:
             return int(r.stdout.split()[0])
         last = r.stdout + r.stderr
@@ -145,6 +149,8 @@ class WindowTest(unittest.TestCase):
         shutil.rmtree(self.tmp)
 
     def start(self, **kw):
+        for s in self.shows:  # one show at a time: an earlier one of a failed subtest goes
+            s.kill()
         s = Show(**kw)
         self.shows.append(s)
         return s
@@ -159,19 +165,53 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(out, farewell(), err.decode(errors="replace"))
         self.assertTrue(out.endswith(b" \n\r"))
 
-    def test_window_shows_an_exact_frame_and_modifiers_do_not_end_it(self):
+    def test_full_screen_window_shows_an_exact_frame_on_either_path(self):
+        for path in PATHS:
+            with self.subTest(path=path):
+                show = self.start(env=x_env(BBSTRO_PRESENTATION=path))
+                window = show.wait_for_window()
+                geometry = xdotool("getwindowgeometry", "--shell", window).stdout
+                self.assertIn("WIDTH=%d" % SCREEN[0], geometry)
+                self.assertIn("HEIGHT=%d" % SCREEN[1], geometry)
+                first = screenshot_frame(self.tmp)
+                self.assertGreaterEqual(first, 1)
+                time.sleep(0.2)
+                self.assertNotEqual(screenshot_frame(self.tmp), first, "the show is not animating")
+                xdotool("key", "a")
+                self.assert_ended_by_exit_sequence(show)
+
+    def test_automatic_choice_takes_the_framebuffer_without_a_gpu_and_a_bad_choice_is_refused(self):
+        show = self.start(env=x_env(BBSTRO_PRESENTATION="auto"))
+        show.wait_for_window()
+        screenshot_frame(self.tmp)
+        xdotool("key", "a")
+        status, out, err = show.finish()
+        self.assertEqual((status, out), (1, farewell()))
+        self.assertEqual(own_lines(err), ["bbstro: presenting through the framebuffer (x11, no GPU: the X server "
+                                          "offers no direct rendering)"])
+        status, out, err = self.start(env=x_env(BBSTRO_PRESENTATION="gpu")).finish()
+        self.assertEqual((status, out), (2, b""))
+        self.assertEqual(own_lines(err), ['bbstro: BBSTRO_PRESENTATION="gpu": use renderer, framebuffer or auto'])
+
+    def test_bare_modifiers_left_and_right_do_not_end_it_on_either_layout(self):
+        # On a German layout the right Alt key is AltGr (ISO_Level3_Shift); Mode_switch and
+        # ISO_Level3_Shift are keys of their own on both.
+        keys = ("Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Super_L", "Super_R",
+                "ISO_Level3_Shift", "Mode_switch", "Caps_Lock", "Num_Lock", "Scroll_Lock")
         show = self.start()
-        window = show.wait_for_window()
-        geometry = xdotool("getwindowgeometry", "--shell", window).stdout
-        self.assertIn("WIDTH=%d" % SCREEN[0], geometry)
-        self.assertIn("HEIGHT=%d" % SCREEN[1], geometry)
-        first = screenshot_frame(self.tmp)
-        self.assertGreaterEqual(first, 1)
-        for key in ("shift", "Shift_R", "ctrl", "Control_R", "alt", "Super_L", "Caps_Lock", "Num_Lock"):
-            xdotool("key", key)
-        self.assertTrue(show.running_after(0.5), "a bare modifier ended the show")
-        later = screenshot_frame(self.tmp)
-        self.assertNotEqual(later, first, "the show is not animating")
+        show.wait_for_window()
+        try:
+            for layout in ("us", "de"):
+                subprocess.run(["setxkbmap", "-display", DISPLAY, "-layout", layout], check=True, env=x_env())
+                time.sleep(0.2)
+                for key in keys:
+                    with self.subTest(layout=layout, key=key):
+                        xdotool("key", key)
+                        self.assertTrue(show.running_after(0.15), "a bare %s ended the show" % key)
+                for key in ("Caps_Lock", "Num_Lock"):  # back as they were
+                    xdotool("key", key)
+        finally:
+            subprocess.run(["setxkbmap", "-display", DISPLAY, "-layout", "us"], check=True, env=x_env())
         xdotool("key", "a")
         self.assert_ended_by_exit_sequence(show)
 
@@ -238,17 +278,46 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(own_lines(err),
                                  ["bbstro: the farewell could not be written to standard output: " + reason])
 
-    def test_windowed_build_opens_a_resizable_window_with_the_picture_letterboxed(self):
-        show = self.start(program=WINDOWED)
+    def test_windowed_build_letterboxes_exactly_at_every_size_after_resizes_and_exposes_on_either_path(self):
+        for path in PATHS:
+            with self.subTest(path=path):
+                show = self.start(program=WINDOWED, env=x_env(BBSTRO_PRESENTATION=path))
+                window = show.wait_for_window()
+                geometry = xdotool("getwindowgeometry", "--shell", window).stdout
+                self.assertIn("WIDTH=960", geometry)
+                self.assertIn("HEIGHT=720", geometry)
+                screenshot_frame(self.tmp, window)
+                xdotool("windowmove", "--sync", window, "0", "0")  # room for the largest size
+                # Wider than 4:3 (bars left and right), taller (above and below), odd sizes, and
+                # back from a window too small to show every pixel (nearest-pixel scaling down
+                # drops some: it is shown, not checked).
+                for size in ((1000, 600), (641, 481), (400, 700), (203, 97), (1278, 1000), (960, 720)):
+                    xdotool("windowsize", "--sync", window, str(size[0]), str(size[1]))
+                    time.sleep(0.3)
+                    if size[0] < 320 or size[1] < 240:
+                        self.assertTrue(show.running_after(0.2))
+                        continue
+                    try:
+                        screenshot_frame(self.tmp, window)
+                    except AssertionError as e:
+                        raise AssertionError("at %dx%d: %s" % (size[0], size[1], e))
+                # Unmapped and mapped again: the window's contents are gone and must be redrawn,
+                # bars too.
+                xdotool("windowunmap", "--sync", window)
+                xdotool("windowmap", "--sync", window)
+                time.sleep(0.3)
+                screenshot_frame(self.tmp, window)
+                xdotool("key", "--window", window, "Return")
+                self.assert_ended_by_exit_sequence(show)
+
+    def test_unpaced_build_runs(self):
+        show = self.start(program=UNPACED)
         window = show.wait_for_window()
-        geometry = xdotool("getwindowgeometry", "--shell", window).stdout
-        self.assertIn("WIDTH=960", geometry)
-        self.assertIn("HEIGHT=720", geometry)
-        screenshot_frame(self.tmp, window)
-        xdotool("windowsize", "--sync", window, "1000", "600")  # wider than 4:3: bars left and right
-        time.sleep(0.3)
-        screenshot_frame(self.tmp, window)
-        xdotool("key", "--window", window, "Return")
+        first = screenshot_frame(self.tmp, window)
+        time.sleep(0.2)
+        self.assertNotEqual(screenshot_frame(self.tmp, window), first, "the show is not animating")
+        # Unpaced, the window may be gone before xdotool sends the key's release.
+        xdotool("key", "--window", window, "Return", check=False)
         self.assert_ended_by_exit_sequence(show)
 
     def test_no_display_is_an_error_not_an_invisible_show(self):
@@ -269,12 +338,13 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--show", required=True)
     parser.add_argument("--windowed", required=True)
+    parser.add_argument("--unpaced", required=True)
     parser.add_argument("--frames", required=True)
     parser.add_argument("--build-type", default="Release")
     args, rest = parser.parse_known_args()
-    SHOW, WINDOWED, FINDER = args.show, args.windowed, args.frames
+    SHOW, WINDOWED, UNPACED, FINDER = args.show, args.windowed, args.unpaced, args.frames
     FULL_SPEED = args.build_type in ("Release", "RelWithDebInfo", "MinSizeRel")
-    for tool in ("Xvfb", "xdotool", "import", "openbox"):
+    for tool in ("Xvfb", "xdotool", "import", "openbox", "setxkbmap"):
         if not shutil.which(tool):
             sys.exit("window_test.py: %s is missing (make test installs it)" % tool)
     start_xvfb()

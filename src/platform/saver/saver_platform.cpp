@@ -16,7 +16,7 @@
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
 #include "platform/saver/saver.h"
-#include "platform/sdl/window_watch.h"
+#include "platform/sdl/window_system.h"
 
 #ifndef BBSTRO_FRAME_RATE
 #define BBSTRO_FRAME_RATE 30

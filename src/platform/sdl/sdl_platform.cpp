@@ -14,7 +14,10 @@
 #include "platform/common/colour_registers.h"
 #include "platform/os/console.h"
 #include "platform/platform.h"
-#include "platform/sdl/window_watch.h"
+#include "platform/sdl/keys.h"
+#include "platform/sdl/pacing.h"
+#include "platform/sdl/present.h"
+#include "platform/sdl/window_system.h"
 
 #ifndef BBSTRO_FRAME_RATE
 #define BBSTRO_FRAME_RATE 30
@@ -32,21 +35,11 @@ constexpr int FRAME_RATE = BBSTRO_FRAME_RATE;
 constexpr bool WINDOWED = BBSTRO_WINDOWED;
 constexpr int WINDOWED_WIDTH = 960;
 constexpr int WINDOWED_HEIGHT = 720;
-// The VGA's 320x200 filled a 4:3 tube, so each pixel is 1.2 times as tall as wide.
-constexpr int DISPLAY_HEIGHT = 240;
-
-using Clock = std::chrono::steady_clock;
 
 SDL_Window* window;
-SDL_Renderer* renderer;
-SDL_Texture* texture;
 int waitingKeys;  // keystrokes seen and not yet taken by readKey
 bool endNoted;    // the window's loss or the terminal's hang-up has made its keystroke
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion = ~0u;
-std::array<uint32_t, SURFACE_SIZE> pixels;
-Clock::time_point nextSlot;
-bool scheduleRunning;
+PaceSchedule schedule;
 
 // What a user can act on: which display was tried and why it failed, on one line. A
 // machine without a display can still make the show into files.
@@ -108,53 +101,23 @@ void startVideo() {
     }
 }
 
-// A key-down of any key but a bare modifier or lock key makes a keystroke, as on the PC.
-bool makesKeystroke(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
-        case SDLK_LCTRL:
-        case SDLK_RCTRL:
-        case SDLK_LALT:
-        case SDLK_RALT:
-        case SDLK_LGUI:
-        case SDLK_RGUI:
-        case SDLK_MODE:
-        case SDLK_CAPSLOCK:
-        case SDLK_NUMLOCKCLEAR:
-        case SDLK_SCROLLLOCK:
-            return false;
-        default:
-            return true;
-    }
-}
-
 void drawWindow() {
-    if (windowLost()) return;
-    if (lookupVersion != colourRegisters.version) {
-        buildColourLookup(lookup, PixelOrder::ARGB8888);
-        lookupVersion = colourRegisters.version;
-    }
-    indexedToPixels(screen.data(), SURFACE_SIZE, lookup, pixels.data());
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), SCREEN_WIDTH * 4);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    const SDL_Rect picture = {0, 0, SCREEN_WIDTH, DISPLAY_HEIGHT};
-    SDL_RenderCopy(renderer, texture, nullptr, &picture);
-    SDL_RenderPresent(renderer);
+    if (!windowLost()) presentPicture(screen.data());
 }
 
 void handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
-            if (makesKeystroke(e.key.keysym.sym)) ++waitingKeys;
+            if (makesKeystroke(e.key.keysym.sym, e.key.keysym.scancode)) ++waitingKeys;
             break;
         case SDL_QUIT:  // window closed, SIGINT or SIGTERM: leave through the exit sequence
             ++waitingKeys;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                presentationInvalidated();
                 drawWindow();
+            }
             break;
         default:
             break;
@@ -178,9 +141,16 @@ void pumpEvents() {
 
 void openWindow() {
     prepareConsole();
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: sharp pixels
     SDL_SetMainReady();
+    PresentChoice choice = PresentChoice::AUTOMATIC;
+    if (!presentationAsked(choice)) {
+        (void)std::fprintf(stderr, "bbstro: BBSTRO_PRESENTATION=\"%s\": use renderer, framebuffer or auto\n",
+                           std::getenv("BBSTRO_PRESENTATION"));
+        std::exit(2);
+    }
     startVideo();
+    PresentPath path = PresentPath::FRAMEBUFFER;
+    if (!choosePresentation(choice, path)) failed("SDL could not restart its video after asking GL");
     if (WINDOWED) {
         window = SDL_CreateWindow("bbstro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOWED_WIDTH,
                                   WINDOWED_HEIGHT, SDL_WINDOW_RESIZABLE);
@@ -193,52 +163,33 @@ void openWindow() {
     }
     if (!window) failed("SDL could not open a window");
     if (!WINDOWED) SDL_ShowCursor(SDL_DISABLE);
-    const Uint32 vsync = FRAME_RATE > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) failed("SDL could not create a renderer");
-    SDL_RenderSetLogicalSize(renderer, SCREEN_WIDTH, DISPLAY_HEIGHT);  // 4:3, centred, black bars
-    texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (!texture) failed("SDL could not create the picture's texture");
+    // vsync where the path and the display offer it, unless the show runs unpaced.
+    if (!openPresentation(window, path, FRAME_RATE > 0)) failed("SDL could not show a picture in the window");
+    const char* asked = std::getenv("BBSTRO_PRESENTATION");
+    if (asked && !std::strcmp(asked, "auto"))
+        (void)std::fprintf(stderr, "bbstro: presenting through %s\n", presentationDescription());
     SDL_RaiseWindow(window);
-    watchWindow(window);
+    watchWindow(window);  // after the presentation: a renderer may have made the window anew
 }
 
 void closeWindow() {
     // A window another client destroyed, or a dead connection: tearing down what SDL holds
     // would only raise more X errors, so the process's end frees it.
     if (windowLost()) {
-        texture = nullptr;
-        renderer = nullptr;
         window = nullptr;
         return;
     }
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    closePresentation();
     if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
     SDL_Quit();
 }
 
-// Waits for this frame's slot on an absolute schedule, sleeping; a frame more than one
-// period late restarts the schedule instead of being followed by a burst.
+// Waits for this frame's slot on the schedule (pacing.h), sleeping, not spinning.
 void pace() {
-    if (FRAME_RATE <= 0) return;
-    constexpr auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / FRAME_RATE;
-    const auto now = Clock::now();
-    if (!scheduleRunning) {
-        scheduleRunning = true;
-        nextSlot = now;
-    }
-    nextSlot += period;
-    if (now > nextSlot + period) {
-        nextSlot = now;
-        return;
-    }
-    std::this_thread::sleep_until(nextSlot);
+    constexpr PaceClock::duration PERIOD = periodOf(FRAME_RATE);
+    if constexpr (PERIOD > PaceClock::duration::zero())
+        std::this_thread::sleep_until(nextFrameAt(schedule, PaceClock::now(), PERIOD));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// window_watch.h -- notices the window going away under the program, on window systems
-// where that is not an event SDL delivers.
+// window_system.h -- what SDL does not say about the window system: whether it renders
+// on a GPU at all, and the window going away under the program.
 #pragma once
 
 #include <SDL.h>
@@ -20,3 +20,10 @@ bool windowLost();
 // True once the connection itself is gone: nothing more may be asked of the window
 // system (destroying the window included); only the process's end cleans up.
 bool windowSystemLost();
+
+// What the window system says of direct (GPU) rendering, asked without loading any GL:
+// NO when the X server in DISPLAY offers neither DRI3 nor DRI2 (Xvfb, Xvnc, a remote
+// display: GL there can only be a software rasteriser), YES when it offers one, UNKNOWN
+// on other window systems or when the server cannot be asked.
+enum class DirectRendering { UNKNOWN, NO, YES };
+DirectRendering directRenderingOffered();

@@ -1,11 +1,12 @@
-// window_watch_x11.cpp -- the window going away under X11: Xlib's error handlers.
+// window_system_x11.cpp -- X11: the server's rendering extensions, and the window going away
+// (Xlib's error handlers).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstring>
 
-#include "platform/sdl/window_watch.h"
+#include "platform/sdl/window_system.h"
 
 namespace {
 
@@ -51,3 +52,13 @@ void watchWindow(SDL_Window* window) {
 bool windowLost() { return lost; }
 
 bool windowSystemLost() { return connectionLost; }
+
+DirectRendering directRenderingOffered() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return DirectRendering::UNKNOWN;
+    int opcode = 0, event = 0, error = 0;
+    const bool offered = XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+                         XQueryExtension(display, "DRI2", &opcode, &event, &error);
+    XCloseDisplay(display);
+    return offered ? DirectRendering::YES : DirectRendering::NO;
+}

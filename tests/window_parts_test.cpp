@@ -1,0 +1,197 @@
+// window_parts_test.cpp -- the window backend's own rules, without a display: which keys
+// make a keystroke, the pacing schedule on an injected clock, and the picture's place and
+// scaling in windows of many sizes against a plain per-pixel version.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/keys.h"
+#include "platform/sdl/pacing.h"
+#include "platform/sdl/scale.h"
+
+namespace {
+
+// --- Keys --------------------------------------------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    SDL_Keycode key;
+    SDL_Scancode code;
+    bool keystroke;
+};
+
+// Every modifier and lock key, left and right, by its key code and by its scancode alone
+// (a layout may give AltGr or Super another code, or none); and ordinary keys beside them.
+const KeyCase KEYS[] = {
+    {"left Shift", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, false},
+    {"right Shift", SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, false},
+    {"left Ctrl", SDLK_LCTRL, SDL_SCANCODE_LCTRL, false},
+    {"right Ctrl", SDLK_RCTRL, SDL_SCANCODE_RCTRL, false},
+    {"left Alt", SDLK_LALT, SDL_SCANCODE_LALT, false},
+    {"right Alt / AltGr", SDLK_RALT, SDL_SCANCODE_RALT, false},
+    {"AltGr as Mode_switch", SDLK_MODE, SDL_SCANCODE_MODE, false},
+    {"AltGr as ISO_Level3_Shift on the right Alt key", SDLK_MODE, SDL_SCANCODE_RALT, false},
+    {"AltGr with no key code", SDLK_UNKNOWN, SDL_SCANCODE_RALT, false},
+    {"left Super", SDLK_LGUI, SDL_SCANCODE_LGUI, false},
+    {"right Super", SDLK_RGUI, SDL_SCANCODE_RGUI, false},
+    {"right Super with no key code", SDLK_UNKNOWN, SDL_SCANCODE_RGUI, false},
+    {"Caps Lock", SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, false},
+    {"Num Lock", SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, false},
+    {"Scroll Lock", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, false},
+    {"a", SDLK_a, SDL_SCANCODE_A, true},
+    {"space", SDLK_SPACE, SDL_SCANCODE_SPACE, true},
+    {"Return", SDLK_RETURN, SDL_SCANCODE_RETURN, true},
+    {"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true},
+    {"F1", SDLK_F1, SDL_SCANCODE_F1, true},
+    {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, true},
+    {"Menu (beside right Super)", SDLK_APPLICATION, SDL_SCANCODE_APPLICATION, true},
+    {"Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, true},
+    {"a key SDL has no code for", SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, true},
+    {"an AZERTY q on the a key", SDLK_q, SDL_SCANCODE_A, true},
+};
+
+TEST(WindowKeys, EveryModifierAndLockKeyMakesNoKeystrokeAndOtherKeysDo) {
+    for (const KeyCase& k : KEYS) EXPECT_EQ(makesKeystroke(k.key, k.code), k.keystroke) << k.name;
+}
+
+// --- Pacing --------------------------------------------------------------------------------
+
+using std::chrono::milliseconds;
+constexpr milliseconds PERIOD{10};
+
+struct PaceCase {
+    const char* name;
+    std::vector<int> calls;  // ms on the clock when each frame has been shown
+    std::vector<int> waits;  // ms on the clock the next frame waits for
+};
+
+// The rule: slots a period apart on an absolute schedule; a frame up to one period late is
+// caught up (the next waits less, the slots stay where they were); a frame more than a
+// period late restarts the schedule at that moment, with no burst after it.
+// Each frame begins at the time the previous call returned (or at once, if that is past)
+// and is shown some milliseconds later.
+const PaceCase PACES[] = {
+    {"on time: a slot every period from the first frame", {0, 10, 20, 30}, {10, 20, 30, 40}},
+    {"quick frames wait for their slot", {0, 13, 23, 33}, {10, 20, 30, 40}},
+    {"half a period late: caught up at once, the slots stay", {0, 13, 35, 38}, {10, 20, 30, 40}},
+    {"exactly a period late: still caught up", {0, 13, 40, 43, 45}, {10, 20, 30, 40, 50}},
+    {"more than a period late: the schedule restarts there", {0, 13, 41, 44}, {10, 20, 41, 51}},
+    {"a long stall: one frame at once, then a period each, no burst", {0, 500, 503}, {10, 500, 510}},
+};
+
+TEST(WindowPacing, AbsoluteScheduleCatchesUpALateFrameAndRestartsAfterMoreThanAPeriod) {
+    for (const PaceCase& c : PACES) {
+        PaceSchedule schedule;
+        const PaceClock::time_point zero{};
+        ASSERT_EQ(c.calls.size(), c.waits.size()) << c.name;
+        for (std::size_t i = 0; i < c.calls.size(); ++i) {
+            const auto wake = nextFrameAt(schedule, zero + milliseconds(c.calls[i]), PERIOD);
+            EXPECT_EQ(wake, zero + milliseconds(c.waits[i])) << c.name << ", frame " << i + 1;
+        }
+    }
+}
+
+TEST(WindowPacing, RateZeroRunsUnpacedAndRatesGiveTheirPeriods) {
+    static_assert(periodOf(0) == PaceClock::duration::zero());
+    static_assert(periodOf(30) * 30 <= std::chrono::seconds(1) && periodOf(30) * 30 > std::chrono::milliseconds(999));
+    static_assert(periodOf(1000) == std::chrono::milliseconds(1));
+    PaceSchedule schedule;
+    const PaceClock::time_point t = PaceClock::time_point{} + milliseconds(123);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(nextFrameAt(schedule, t, periodOf(0)), t);
+}
+
+// --- The picture's place and scaling -----------------------------------------------------------
+
+struct PlaceCase {
+    int width, height;
+    PictureRect rect;
+};
+const PlaceCase PLACES[] = {
+    {1920, 1080, {240, 0, 1440, 1080}},  // wider than 4:3: bars left and right
+    {1280, 1024, {0, 32, 1280, 960}},    // taller: bars above and below
+    {960, 720, {0, 0, 960, 720}},        // exactly 4:3: no bars
+    {1000, 600, {100, 0, 800, 600}},
+    {320, 200, {27, 0, 266, 200}},  // the VGA's own size, pixels made 1.2 times as tall
+    {641, 481, {0, 0, 641, 480}},   // odd sizes: the leftover row stays black
+    {1, 1, {0, 0, 1, 0}},
+    {0, 0, {0, 0, 0, 0}},
+};
+
+TEST(WindowPicture, PlacedAt4To3CentredInEveryWindow) {
+    for (const PlaceCase& c : PLACES) {
+        const PictureRect r = placePicture(c.width, c.height);
+        EXPECT_EQ(r.x, c.rect.x) << c.width << "x" << c.height;
+        EXPECT_EQ(r.y, c.rect.y) << c.width << "x" << c.height;
+        EXPECT_EQ(r.w, c.rect.w) << c.width << "x" << c.height;
+        EXPECT_EQ(r.h, c.rect.h) << c.width << "x" << c.height;
+    }
+}
+
+// A picture whose every pixel differs from its neighbours, and a lookup with no two equal
+// colours whose four bytes all differ, so that a shifted row, column or byte shows.
+std::vector<uint8_t> testPicture() {
+    std::vector<uint8_t> p(SURFACE_SIZE);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) p[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(x * 7 + y * 13 + x * y);
+    return p;
+}
+std::array<uint32_t, 256> testLookup() {
+    std::array<uint32_t, 256> l{};
+    for (uint32_t i = 0; i < 256; ++i)
+        l[i] = 0x01000000u * (255 - i) + 0x10000u * i + 0x100u * (i ^ 0x5A) + (i * 3 % 256);
+    return l;
+}
+
+template <int Bytes>
+void checkScaling(int width, int height) {
+    const auto picture = testPicture();
+    const auto lookup = testLookup();
+    const int pitch = width * Bytes + 12;  // rows with padding, as surfaces may have
+    const uint8_t FILL = 0xEE;
+    std::vector<uint8_t> window(static_cast<std::size_t>(pitch) * height + 1, FILL);
+    ScaleMap map;
+    makeScaleMap(map, width, height);
+    scalePicture<Bytes>(picture.data(), lookup, map, window.data(), pitch);
+    // Per pixel, plainly: inside the 4:3 rectangle the colour of the source pixel under the
+    // window pixel's centre; outside it (the bars, the padding) nothing written.
+    const PictureRect r = placePicture(width, height);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < pitch; ++x) {
+            const int byte = x % Bytes;
+            const int px = x / Bytes;
+            const bool inside = px < width && px >= r.x && px < r.x + r.w && y >= r.y && y < r.y + r.h;
+            uint8_t expected = FILL;
+            if (inside) {
+                const double sx = (px - r.x + 0.5) * SCREEN_WIDTH / r.w;
+                const double sy = (y - r.y + 0.5) * SCREEN_HEIGHT / r.h;
+                const uint32_t colour = lookup[picture[static_cast<int>(sy) * SCREEN_WIDTH + static_cast<int>(sx)]];
+                expected = static_cast<uint8_t>(colour >> (8 * byte));
+            }
+            wrong += window[static_cast<std::size_t>(y) * pitch + x] != expected;
+        }
+    EXPECT_EQ(wrong, 0) << width << "x" << height << ", " << Bytes << " bytes a pixel";
+    EXPECT_EQ(window.back(), FILL) << "written past the last row";
+}
+
+TEST(WindowPicture, FusedLookupAndScaleMatchesNearestPixelEverywhereAndLeavesTheBars) {
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1920, 1080},
+                                                               {1280, 1024},
+                                                               {960, 720},
+                                                               {1000, 600},
+                                                               {641, 481},
+                                                               {320, 240},
+                                                               {320, 200},
+                                                               {200, 150},
+                                                               {97, 61}})
+        checkScaling<4>(w, h);
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1000, 600}, {641, 481}, {97, 61}}) {
+        checkScaling<3>(w, h);
+        checkScaling<2>(w, h);
+        checkScaling<1>(w, h);
+    }
+}
+
+}  // namespace
