@@ -31,8 +31,11 @@ xvfb = None
 def start_xvfb():
     global xvfb, DISPLAY
     r, w = os.pipe()
+    # -noreset: between two shows the server has no client, and an X server resets then,
+    # refusing the next show's connection while it does.
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     number = b""
@@ -63,6 +66,15 @@ def x_env(**extra):
 
 def xdotool(*args, check=True):
     return subprocess.run(["xdotool", *args], env=x_env(), capture_output=True, text=True, check=check)
+
+
+def press_in(window, key):
+    """A key sent to the window. xdotool sends it through XTEST when the window has the
+    focus; the show may then end, and its window go, between the key's press and release,
+    and xdotool stops with an error before the release: the key would stay down (and
+    repeat into every later show on this server) without the release sent here."""
+    xdotool("key", "--window", window, key, check=False)
+    xdotool("keyup", key, check=False)
 
 
 class Show:
@@ -307,7 +319,7 @@ class WindowTest(unittest.TestCase):
                 xdotool("windowmap", "--sync", window)
                 time.sleep(0.3)
                 screenshot_frame(self.tmp, window)
-                xdotool("key", "--window", window, "Return")
+                press_in(window, "Return")
                 self.assert_ended_by_exit_sequence(show)
 
     def test_unpaced_build_runs(self):
@@ -316,8 +328,7 @@ class WindowTest(unittest.TestCase):
         first = screenshot_frame(self.tmp, window)
         time.sleep(0.2)
         self.assertNotEqual(screenshot_frame(self.tmp, window), first, "the show is not animating")
-        # Unpaced, the window may be gone before xdotool sends the key's release.
-        xdotool("key", "--window", window, "Return", check=False)
+        press_in(window, "Return")
         self.assert_ended_by_exit_sequence(show)
 
     def test_no_display_is_an_error_not_an_invisible_show(self):

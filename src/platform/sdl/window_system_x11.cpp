@@ -15,11 +15,12 @@ bool lost;
 bool connectionLost;
 XErrorHandler previousHandler;
 
-// X errors arrive after the request that caused them; the ones that mean our window no
-// longer exists are taken here, every other one goes on to the handler before (SDL's,
-// which ends in Xlib's default: a message and exit).
+// X errors arrive after the request that caused them; the ones that say our window no
+// longer exists are taken here. Every other one goes on to the handler before (SDL's,
+// which ends in Xlib's default: a message and exit), a window of another client that has
+// gone included (a window manager's, named in a root property it left behind).
 int onError(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->resourceid == watched) {
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == watched) {
         lost = true;
         return 0;
     }
