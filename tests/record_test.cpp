@@ -823,6 +823,35 @@ struct FifoReader {
     }
 };
 
+// Waiting for a FIFO's reader is a moment like any other to be interrupted: the run ends
+// at once, by the signal, and the FIFO stays.
+TEST(Record, AnInterruptWhileWaitingForAReader) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0644), 0);
+    const pid_t pid = startRecord({"--frames", "3", "--format", "raw", "-o", "fifo"}, dir.path);
+    // Linux names the wait in the process's wchan.
+    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+        waiting = slurp(wchan) == "wait_for_partner";
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(waiting) << slurp(wchan);
+    kill(pid, SIGINT);
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        siginfo_t info{};
+        ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) kill(pid, SIGKILL);
+    const ToolRun r = finishRecord(pid, dir.path);
+    EXPECT_TRUE(ended) << "still waiting after SIGINT";
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_NE(r.err.find("interrupted by SIGINT"), std::string::npos) << r.err;
+    EXPECT_TRUE(S_ISFIFO(modeOf(dir.path + "/fifo")));
+}
+
 // What is there and is not a plain file of earlier output is treated as what it is.
 TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     TempDir dir;
