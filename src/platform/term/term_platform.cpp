@@ -54,6 +54,8 @@ int asked;              // device-attributes questions written so far
 Clock::time_point lastAnswer;
 std::string input;
 size_t inputSeen;  // the size of `input` at the last look: unchanged means nothing came
+Clock::time_point unfinishedSince;
+constexpr auto ANSWER_IN_PIECES = std::chrono::seconds(1);  // a slow line may split an answer
 int waitingKeys;
 bool lineGone;
 TerminalSize size;
@@ -71,7 +73,7 @@ void readFor(int ms) {
     takeKeys(false);
 }
 
-void write(const std::string& bytes) {
+void writeOut(const std::string& bytes) {
     if (lineGone) return;
     const WriteResult r = writeLine(bytes, &input);
     if (r == WriteResult::GONE) lineGone = true;
@@ -137,7 +139,7 @@ void layOut() {
     place = placePicture(size);
     std::string clear = "\x1b[0m\x1b[H\x1b[2J";
     if (mode == PictureMode::KITTY) clear += kittyForget();
-    write(clear);
+    writeOut(clear);
     if (mode == PictureMode::CELLS) {
         std::string error;
         if (!startCells(place, colours, choices.charset, error)) outputFailed(error);
@@ -155,7 +157,7 @@ void detect() {
     }
     questions += ASK_ATTRIBUTES;
     ++asked;
-    write(questions);
+    writeOut(questions);
     const auto until = Clock::now() + std::chrono::milliseconds(DETECT_MS);
     while (!lineGone && unanswered() > 0 && Clock::now() < until) readFor(20);
     answersQuestions = unanswered() == 0;                     // (a cursor report may still come: it is not a key)
@@ -203,7 +205,7 @@ void sendFrame() {
         if (unanswered() == 0) lastAnswer = Clock::now();
         ++asked;
     }
-    write(frame);
+    writeOut(frame);
 }
 
 // Waits for this frame's slot on an absolute schedule, reading the terminal meanwhile; a
@@ -279,7 +281,12 @@ void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 void showScreen() {
     if (!showing) return;
     if (takeResize()) layOut();
-    takeKeys(input.size() == inputSeen);  // an unfinished sequence that sat a whole frame is a key
+    // An unfinished sequence left over: a lone ESC that sat a whole frame is the Escape
+    // key; anything longer is an answer still on its way, until it has sat a second.
+    const auto now = Clock::now();
+    if (input.empty() || input.size() != inputSeen) unfinishedSince = now;
+    takeKeys(!input.empty() && input.size() == inputSeen &&
+             (input == "\x1b" || now - unfinishedSince > ANSWER_IN_PIECES));
     if (waitingKeys == 0 && !endSignalled() && !lineGone && lineFree()) {
         try {
             sendFrame();
