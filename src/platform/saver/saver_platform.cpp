@@ -1,12 +1,11 @@
 // saver_platform.cpp -- the platform as a screensaver hack: `screen` drawn through the
 // colour registers into a foreign X window (or a window of its own), at 4:3, sharp,
-// letterboxed. No keystroke ever waits; SIGTERM ends the program at once and quietly.
+// letterboxed, by the window's presentation (sdl/present.h). No keystroke ever waits;
+// SIGTERM ends the program at once and quietly.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,8 @@
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
 #include "platform/saver/saver.h"
+#include "platform/sdl/pacing.h"
+#include "platform/sdl/present.h"
 #include "platform/sdl/window_system.h"
 
 #ifndef BBSTRO_FRAME_RATE
@@ -29,20 +30,10 @@ constexpr int FRAME_RATE = BBSTRO_FRAME_RATE;
 // The window of its own, when no window is given.
 constexpr int OWN_WIDTH = 960;
 constexpr int OWN_HEIGHT = 720;
-// The VGA's 320x200 filled a 4:3 tube, so each pixel is 1.2 times as tall as wide.
-constexpr int DISPLAY_HEIGHT = 240;
-
-using Clock = std::chrono::steady_clock;
 
 uint64_t foreignWindow;
 SDL_Window* window;
-SDL_Renderer* renderer;
-SDL_Texture* texture;
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion = ~0u;
-std::array<uint32_t, SURFACE_SIZE> pixels;
-Clock::time_point nextSlot;
-bool scheduleRunning;
+PaceSchedule schedule;
 
 // One line on stderr, with SDL's own word when it has one; exit status 2.
 [[noreturn]] void fail(const char* cause) {
@@ -56,12 +47,13 @@ bool scheduleRunning;
 }
 
 void closeWindow() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    if (windowLost()) {  // tearing down would only raise more X errors
+        window = nullptr;
+        return;
+    }
+    closePresentation();
     // A foreign window stays: SDL lets go of it without destroying it.
     if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
     window = nullptr;
     SDL_Quit();
 }
@@ -77,28 +69,19 @@ void endIfAsked() {
 }
 
 void drawWindow() {
-    if (windowLost()) return;
-    if (lookupVersion != colourRegisters.version) {
-        buildColourLookup(lookup, PixelOrder::ARGB8888);
-        lookupVersion = colourRegisters.version;
-    }
-    indexedToPixels(screen.data(), SURFACE_SIZE, lookup, pixels.data());
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), SCREEN_WIDTH * 4);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    const SDL_Rect picture = {0, 0, SCREEN_WIDTH, DISPLAY_HEIGHT};
-    SDL_RenderCopy(renderer, texture, nullptr, &picture);
-    SDL_RenderPresent(renderer);
+    if (!windowLost()) presentPicture(screen.data());
 }
 
 // Keys and buttons are not looked at: they are the daemon's business.
 void pumpEvents() {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (!windowSystemLost() && SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) std::_Exit(0);  // its own window closed
         if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            presentationInvalidated();
             drawWindow();
+        }
     }
 }
 
@@ -127,7 +110,12 @@ bool windowExists(uint64_t id) {
 }
 
 void openWindow() {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");     // nearest: sharp pixels
+    PresentChoice choice = PresentChoice::AUTOMATIC;
+    if (!presentationAsked(choice)) {
+        std::fprintf(stderr, "bbstro-saver: BBSTRO_PRESENTATION=\"%s\": use renderer, framebuffer or auto\n",
+                     std::getenv("BBSTRO_PRESENTATION"));
+        std::exit(2);
+    }
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // it is the screensaver
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // SIGINT and SIGTERM are caught below
     os::catchInterrupts();
@@ -143,13 +131,15 @@ void openWindow() {
         const char* asked = std::getenv("SDL_VIDEODRIVER");
         if (!(asked && *asked)) fail("no display found, SDL fell back to a headless video driver (is DISPLAY set?)");
     }
+    if (foreignWindow != 0 && !windowExists(foreignWindow)) {
+        std::fprintf(stderr, "bbstro-saver: there is no window 0x%llx on the X display\n",
+                     static_cast<unsigned long long>(foreignWindow));
+        SDL_Quit();
+        std::exit(2);
+    }
+    PresentPath path = PresentPath::FRAMEBUFFER;
+    if (!choosePresentation(choice, path)) fail("SDL could not restart its video after asking GL");
     if (foreignWindow != 0) {
-        if (!windowExists(foreignWindow)) {
-            std::fprintf(stderr, "bbstro-saver: there is no window 0x%llx on the X display\n",
-                         static_cast<unsigned long long>(foreignWindow));
-            SDL_Quit();
-            std::exit(2);
-        }
         // SDL takes the X window id in a pointer.
         const auto id = static_cast<uintptr_t>(foreignWindow);
         window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));  // NOLINT(performance-no-int-to-ptr)
@@ -161,31 +151,15 @@ void openWindow() {
         if (!window) fail("SDL could not open a window");
     }
     watchWindow(window);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) fail("SDL could not create a renderer for the window");
-    SDL_RenderSetLogicalSize(renderer, SCREEN_WIDTH, DISPLAY_HEIGHT);  // 4:3, centred, black bars
-    texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (!texture) fail("SDL could not create the picture's texture");
+    if (!openPresentation(window, path, false)) fail("SDL could not show a picture in the window");
+    watchWindow(window);  // after the presentation too: a renderer may have made the window anew
 }
 
-// This frame's slot on an absolute schedule, sleeping; a frame more than a period late
-// restarts the schedule rather than being followed by a burst.
+// Waits for this frame's slot on the schedule (pacing.h), sleeping.
 void pace() {
-    if (FRAME_RATE <= 0) return;
-    constexpr auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / FRAME_RATE;
-    const auto now = Clock::now();
-    if (!scheduleRunning) {
-        scheduleRunning = true;
-        nextSlot = now;
-    }
-    nextSlot += period;
-    if (now > nextSlot + period) {
-        nextSlot = now;
-        return;
-    }
-    std::this_thread::sleep_until(nextSlot);
+    constexpr PaceClock::duration PERIOD = periodOf(FRAME_RATE);
+    if constexpr (PERIOD > PaceClock::duration::zero())
+        std::this_thread::sleep_until(nextFrameAt(schedule, PaceClock::now(), PERIOD));
 }
 
 }  // namespace
