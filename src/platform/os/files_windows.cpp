@@ -62,10 +62,11 @@ std::string freshLetters() {
     uint64_t x = static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
                  (static_cast<uint64_t>(++counter) * 0x9E3779B97F4A7C15ull);
     std::string letters;
-    for (int i = 0; i < 6; ++i) {
-        x ^= x >> 29;
-        x *= 0xBF58476D1CE4E5B9ull;
-        letters += "abcdefghijklmnopqrstuvwxyz0123456789"[x % 36];
+    for (int i = 0; i < 6; ++i) {  // splitmix64
+        x += 0x9E3779B97F4A7C15ull;
+        uint64_t z = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        letters += "abcdefghijklmnopqrstuvwxyz0123456789"[(z ^ (z >> 31)) % 36];
     }
     return letters;
 }
