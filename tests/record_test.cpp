@@ -50,7 +50,7 @@ constexpr const char* CLOSED = "<closed>";  // as stdoutPath: standard output cl
 // Starts bbstro-record with the arguments in `dir`; stdout to `stdoutPath` when given;
 // its stderr goes to dir/.stderr.
 pid_t startRecord(const std::vector<std::string>& args, const std::string& dir, const std::string& stdoutPath = "",
-                  long fileSizeLimit = 0) {
+                  long fileSizeLimit = 0, int ignoredSignal = 0) {
     const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -70,6 +70,7 @@ pid_t startRecord(const std::vector<std::string>& args, const std::string& dir, 
         }
         umask(022);
         for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(number, SIG_DFL);  // not a shell's SIG_IGN
+        if (ignoredSignal) signal(ignoredSignal, SIG_IGN);
         std::vector<char*> argv = {const_cast<char*>(BBSTRO_RECORD)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -822,6 +823,18 @@ struct FifoReader {
         return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready ? &state->data : nullptr;
     }
 };
+
+// A signal ignored when the recorder starts (nohup, a shell's background job) stays
+// ignored: the run goes on to its end.
+TEST(Record, ASignalIgnoredFromTheStartStaysIgnored) {
+    TempDir dir;
+    const pid_t pid = startRecord({"--frames", "300", "--format", "png", "-o", "frames"}, dir.path, "", 0, SIGHUP);
+    EXPECT_NE(temporaryOf(dir, pid), "");
+    kill(pid, SIGHUP);
+    const ToolRun r = finishRecord(pid, dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(snapshot(dir.path + "/frames").size(), 300u);
+}
 
 // Waiting for a FIFO's reader is a moment like any other to be interrupted: the run ends
 // at once, by the signal, and the FIFO stays.
