@@ -49,6 +49,10 @@ string(REGEX REPLACE "^/\\*\n*" "" _font "${_font}")
 file(WRITE "${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt"
     "The 8x8 font of the show's text is data from SDL2_gfx (SDL2_gfxPrimitives_font.h):\n\n${_font}")
 set(BBSTRO_DEPS_LICENCES "${CMAKE_PREFIX_PATH}/licences" CACHE PATH "Licence texts of the cross-built libraries")
+# mingw-w64's runtime (start-up code, winpthreads) is linked into both exes; its licences
+# ask for their notices to go with the programs.
+set(BBSTRO_MINGW_COPYRIGHT "/usr/share/doc/mingw-w64-x86-64-dev/copyright" CACHE FILEPATH
+    "Licence texts of the mingw-w64 runtime linked into the exes")
 add_custom_command(OUTPUT "${_zip}"
     COMMAND "${CMAKE_COMMAND}" -E rm -rf "${CMAKE_BINARY_DIR}/zip"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${_stage}/licences" "${BBSTRO_ZIP_DIR}"
@@ -63,11 +67,13 @@ add_custom_command(OUTPUT "${_zip}"
             -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMAND "${CMAKE_COMMAND}" -DIN_DIR=${BBSTRO_DEPS_LICENCES} -DOUT_DIR=${_stage}/licences
             -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
+    COMMAND "${CMAKE_COMMAND}" -DIN=${BBSTRO_MINGW_COPYRIGHT} -DOUT=${_stage}/licences/mingw-w64.txt
+            -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${_zip}.tmp"
     COMMAND "${CMAKE_COMMAND}" -E chdir "${CMAKE_BINARY_DIR}/zip" zip -q -X -r "${_zip}.tmp" "${_name}"
     COMMAND "${CMAKE_COMMAND}" -E rename "${_zip}.tmp" "${_zip}"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     DEPENDS bbstro bbstro-record "${CMAKE_BINARY_DIR}/windows/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
-            "${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt" "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
+            "${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt" "${BBSTRO_MINGW_COPYRIGHT}" "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMENT "Putting ${_name}.zip together")
 add_custom_target(windows_zip ALL DEPENDS "${_zip}")

@@ -164,10 +164,11 @@ class WindowsTest(unittest.TestCase):
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
         for wanted in ("bbstro.exe", "bbstro-record.exe", "README.txt", "LICENSE.txt",
                        "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/zlib.txt",
-                       "licences/font-SDL2_gfx.txt"):
+                       "licences/font-SDL2_gfx.txt", "licences/mingw-w64.txt"):
             self.assertIn(wanted, names)
         self.assertEqual([n for n in names if n.lower().endswith(".dll")], [])
         self.assertIn(b"\r\n", slurp(exe("README.txt")))  # for Notepad
+        self.assertIn(b"winpthreads", slurp(exe("licences/mingw-w64.txt")))  # the runtime linked in
         for program in ("bbstro.exe", "bbstro-record.exe"):
             with self.subTest(program=program):
                 dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe(program)], capture_output=True,
