@@ -63,6 +63,16 @@ def inside(directory, command):
     time.sleep(600)  # the pane stays for the test to look at; the test ends the server
 
 
+def until(condition, timeout=10):
+    """Waits for the condition (a loaded machine may be slow); its last value."""
+    end = time.time() + timeout
+    while True:
+        value = condition()
+        if value or time.time() > end:
+            return value
+        time.sleep(0.1)
+
+
 def farewell():
     return subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
 
@@ -147,15 +157,18 @@ class TermTest(unittest.TestCase):
                          "stty -a differs")
         self.assertEqual(pane.flag("alternate_on"), "0", "still on the alternate screen")
         self.assertEqual(pane.flag("cursor_flag"), "1", "the cursor is still hidden")
-        time.sleep(0.2)  # pipe-pane's cat writes what it has
-        with open(pane.stream, "rb") as f:
-            stream = f.read()
-        self.assertIn(LEAVE, stream)
         # After the terminal is back: the farewell and nothing else. The line's own
         # settings (onlcr, as stty shows) turn each LF into CR LF on its way.
         expected = farewell()
         if re.search(r"(^|\s)onlcr", pane.wait_for_file("before")):
             expected = expected.replace(b"\n", b"\r\n")
+
+        def stream_so_far():  # pipe-pane's cat writes what it has when it has it
+            with open(pane.stream, "rb") as f:
+                return f.read()
+        stream = until(lambda: (lambda b: b if b.endswith(expected + then) else None)(stream_so_far()), 5) or \
+            stream_so_far()
+        self.assertIn(LEAVE, stream)
         self.assertEqual(stream[stream.rindex(LEAVE) + len(LEAVE):], expected + then)
         lines = [l.rstrip() for l in pane.text().splitlines() if l.strip()]
         self.assertEqual(lines, [l.rstrip() for l in farewell().decode().split("\n\r") if l.strip()] +
@@ -166,9 +179,11 @@ class TermTest(unittest.TestCase):
             with self.subTest(colours=colours):
                 pane = self.start("--colours", colours)
                 pane.wait_for_picture()
-                first = pane.coloured()
-                time.sleep(0.5)
-                second = pane.coloured()
+                first = second = pane.coloured()
+                end = time.time() + 10  # a loaded machine may be slow; the show does not stop
+                while second == first and time.time() < end:
+                    time.sleep(0.2)
+                    second = pane.coloured()
                 self.assertNotEqual(first, second, "the picture does not change")
                 if sgr:
                     self.assertIn(sgr, second)
@@ -218,8 +233,7 @@ class TermTest(unittest.TestCase):
         self.assertEqual(pane.flag("alternate_on"), "0")
         self.assertEqual(pane.flag("cursor_flag"), "1")
         open(os.path.join(pane.dir, "continue"), "w").close()  # fg
-        time.sleep(0.5)
-        self.assertEqual(pane.flag("alternate_on"), "1")
+        self.assertEqual(until(lambda: pane.flag("alternate_on") == "1"), True)
         pane.wait_for_picture()
         pane.tmux("send-keys", "q")
         self.assert_restored_then_farewell(pane)
@@ -230,13 +244,17 @@ class TermTest(unittest.TestCase):
         pane = self.start("--colours", "256", size=(120, 40))
         pane.wait_for_picture()
         pane.tmux("resize-window", "-x", "60", "-y", "20")
-        time.sleep(0.5)
-        # The whole height in colour; 4:3 of 20 rows is 53 of the 60 columns, centred.
-        rows = [l for l in pane.coloured().splitlines() if "48;5;" in l]
-        self.assertEqual(len(rows), 20)
-        text = pane.text().splitlines()
-        self.assertEqual(min(len(l) - len(l.lstrip(" ")) for l in text if l.strip()), 3)
-        self.assertGreater(max(len(l.rstrip()) for l in text), 50)
+        # The whole height in colour; 4:3 of 20 rows is 53 of the 60 columns, centred (tmux
+        # itself first crops the old picture, whose lead was 6).
+        def laid_out():
+            text = [l for l in pane.text().splitlines() if l.strip()]
+            coloured = [l for l in pane.coloured().splitlines() if "48;5;" in l]
+            return (len(coloured), min((len(l) - len(l.lstrip(" ")) for l in text), default=None),
+                    max((len(l.rstrip()) for l in text), default=0))
+        until(lambda: laid_out()[:2] == (20, 3))
+        rows, lead, width = laid_out()
+        self.assertEqual((rows, lead), (20, 3), pane.coloured()[:2000])
+        self.assertGreater(width, 50)
         pane.tmux("send-keys", "x")
         self.assert_restored_then_farewell(pane)
 

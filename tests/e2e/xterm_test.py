@@ -137,9 +137,12 @@ class XtermTest(unittest.TestCase):
     def test_sixel_picture_is_exact_and_a_key_ends_it(self):
         window = self.window()
         self.file("pid")
-        first = self.frame_shown(window)
-        time.sleep(0.3)
-        self.assertNotEqual(self.frame_shown(window), first, "the picture does not change")
+        first = later = self.frame_shown(window)
+        end = time.time() + 10  # a loaded machine may be slow; the show does not stop
+        while later == first and time.time() < end:
+            time.sleep(0.2)
+            later = self.frame_shown(window)
+        self.assertNotEqual(later, first, "the picture does not change")
         # Keys through XTEST go to the window under the pointer (no window manager here).
         xdotool("mousemove", "--window", window, "100", "100")
         for key in ("shift", "Shift_R", "ctrl", "alt", "Caps_Lock"):

@@ -52,6 +52,19 @@ void restoreRaw(bool cut) {
     if (settingsFd >= 0) tcsetattr(settingsFd, TCSADRAIN, &saved);
 }
 
+// Answers to questions already asked may still be on their way; once the terminal is
+// cooked again they would be echoed onto the shell's line. Reads and drops what comes
+// until the line has been quiet a moment (async-signal-safe: poll and read only).
+void dropAnswersOnTheWay() {
+    constexpr int QUIET_MS = 60, AT_MOST = 8;  // a moment of quiet, and at most 8 reads
+    char sink[512];
+    for (int round = 0; round < AT_MOST; ++round) {
+        pollfd in = {IN, POLLIN, 0};
+        if (poll(&in, 1, QUIET_MS) <= 0 || !(in.revents & POLLIN)) return;
+        if (read(IN, sink, sizeof sink) <= 0) return;
+    }
+}
+
 extern "C" void onEnd(int) { endSignal = 1; }
 extern "C" void onResize(int) { resizeSignal = 1; }
 
@@ -62,6 +75,7 @@ void catchSignal(int sig, void (*handler)(int), int flags);
 extern "C" void onSuspend(int) {
     const int saveErrno = errno;
     const bool wasTaken = taken != 0;
+    if (wasTaken) dropAnswersOnTheWay();
     restoreRaw(true);
     catchSignal(SIGTSTP, SIG_DFL, 0);
     raise(SIGTSTP);  // stops here until SIGCONT
@@ -76,6 +90,7 @@ extern "C" void onSuspend(int) {
 }
 
 extern "C" void onCrash(int sig) {
+    if (taken) dropAnswersOnTheWay();
     restoreRaw(true);
     writeAllRaw(farewellBytes, farewellSize);
     // The show still ends with its status; stderr says why it ended early.
