@@ -415,26 +415,32 @@ TEST(TermStream, ADoorOnASocket) {
 
 // A slow line: the terminal reads 8 KB every 50 ms (160 KB/s), where a sixel frame is
 // about 60 KB. Frames are dropped, not queued: once the key is pressed, what still comes
-// is at most the frames already on their way.
+// is at most the frames already on their way. On a pty and on a socket; answering the
+// questions (paced by the answers), and on a socket not answering (paced by how much the
+// socket holds).
 TEST(TermStream, ASlowLineQueuesNoFrames) {
-    for (bool socket : {false, true}) {
+    struct Case {
+        const char* name;
+        bool socket, answers;
+    };
+    for (const Case& c : {Case{"pty", false, true}, Case{"socket", true, true}, Case{"silent socket", true, false}}) {
         Terminal t;
-        t.socket = socket;
+        t.socket = c.socket;
+        t.answers = c.answers;
         t.sixel = true;
         t.frameMark = "\x1bP";
         t.keyAfterFrames = 5;
         t.readPiece = 8192;
         t.pauseMs = 50;
         const Session s = runTerm({"--mode", "sixel"}, t);
-        expectFarewellLast(s, !socket);
-        ASSERT_NE(s.keyAt, std::string::npos)
-            << (socket ? "socket" : "pty") << ": " << s.frames << " frames, " << s.out.size() << " bytes";
+        expectFarewellLast(s, !c.socket);
+        ASSERT_NE(s.keyAt, std::string::npos) << c.name << ": " << s.frames << " frames, " << s.out.size() << " bytes";
         const std::vector<std::string> frames = strings(s.out, "\x1bP");
         size_t largest = 0;
         for (const auto& f : frames) largest = std::max(largest, f.size());
         const size_t afterKey = s.out.size() - s.keyAt;
-        EXPECT_LT(afterKey, 3 * largest) << (socket ? "socket" : "pty") << ": " << afterKey << " bytes after the key";
-        EXPECT_LE(count(s.out, "\x1bP", s.keyAt), 3u) << (socket ? "socket" : "pty");
+        EXPECT_LT(afterKey, 3 * largest) << c.name << ": " << afterKey << " bytes after the key";
+        EXPECT_LE(count(s.out, "\x1bP", s.keyAt), 3u) << c.name;
     }
 }
 
