@@ -170,6 +170,7 @@ struct Terminal {
     int keyAfterFrames = 6;      // the key is pressed once this many frames have come
     size_t readPiece = 1 << 20;  // bytes read at a time...
     int pauseMs = 0;             // ...with a pause after each: a slow line
+    const char* program = BBSTRO_TERM;
 };
 
 struct Session {
@@ -204,10 +205,10 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
         }
         setenv("TERM", "xterm-256color", 1);
         unsetenv("COLORTERM");
-        std::vector<char*> argv = {const_cast<char*>(BBSTRO_TERM)};
+        std::vector<char*> argv = {const_cast<char*>(t.program)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(BBSTRO_TERM, argv.data());
+        execv(t.program, argv.data());
         _exit(98);
     }
     if (t.socket) close(child);
@@ -411,6 +412,19 @@ TEST(TermStream, ADoorOnASocket) {
     EXPECT_EQ(s.out.find("38;5;"), std::string::npos);
     EXPECT_GT(count(s.out, "\xdf") + count(s.out, "\xdc"), 100u);
     EXPECT_EQ(s.out.find("\xe2\x96"), std::string::npos);
+}
+
+// Built with a frame rate of 0, the program runs unpaced and still ends on a key,
+// through the farewell.
+TEST(TermStream, AnUnpacedBuildRunsAndEnds) {
+    Terminal t;
+    t.frameMark = "\x1b[c";
+    t.keyAfterFrames = 30;
+    t.program = BBSTRO_TERM_UNPACED;
+    const Session s = runTerm({"--mode", "cells"}, t);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_GE(s.frames, 30);
+    expectFarewellLast(s, true);
 }
 
 // A slow line: the terminal reads 8 KB every 50 ms (160 KB/s), where a sixel frame is

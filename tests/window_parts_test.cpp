@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sdl/keys.h"
-#include "platform/sdl/pacing.h"
+#include "platform/common/pacing.h"
 #include "platform/sdl/scale.h"
 
 namespace {

@@ -170,7 +170,8 @@ class TermTest(unittest.TestCase):
             stream_so_far()
         self.assertIn(LEAVE, stream)
         self.assertEqual(stream[stream.rindex(LEAVE) + len(LEAVE):], expected + then)
-        lines = [l.rstrip() for l in pane.text().splitlines() if l.strip()]
+        # Joined as written: a long farewell line wraps in a pane narrowed by a resize.
+        lines = [l.rstrip() for l in pane.tmux("capture-pane", "-p", "-J").splitlines() if l.strip()]
         self.assertEqual(lines, [l.rstrip() for l in farewell().decode().split("\n\r") if l.strip()] +
                          [l for l in then.decode().splitlines() if l])
 

@@ -15,7 +15,7 @@
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
 #include "platform/saver/saver.h"
-#include "platform/sdl/pacing.h"
+#include "platform/common/pacing.h"
 #include "platform/sdl/present.h"
 #include "platform/sdl/window_system.h"
 

@@ -15,6 +15,7 @@
 
 #include "driver/farewell.h"
 #include "platform/common/colour_registers.h"
+#include "platform/common/pacing.h"
 #include "platform/platform.h"
 #include "platform/term/term.h"
 #include "platform/term/terminal.h"
@@ -61,8 +62,7 @@ bool lineGone;
 TerminalSize size;
 Placement place;
 std::string frame;
-Clock::time_point nextSlot;
-bool scheduleRunning;
+PaceSchedule schedule;
 
 void takeKeys(bool flush) { waitingKeys += takeInput(input, answers, flush); }
 
@@ -208,24 +208,15 @@ void sendFrame() {
     writeOut(frame);
 }
 
-// Waits for this frame's slot on an absolute schedule, reading the terminal meanwhile; a
-// frame more than a period late restarts the schedule rather than rushing to catch up.
+// Waits for this frame's slot on the schedule (pacing.h), reading the terminal meanwhile.
 void pace() {
     const int before = answers.deviceAttributes;
-    if (FRAME_RATE > 0) {
-        constexpr auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / FRAME_RATE;
-        const auto now = Clock::now();
-        if (!scheduleRunning) {
-            scheduleRunning = true;
-            nextSlot = now;
-        }
-        nextSlot += period;
-        if (now > nextSlot + period) nextSlot = now;
-        while (!lineGone && !endSignalled() && waitingKeys == 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextSlot - Clock::now()).count();
-            if (left <= 0) break;
-            readFor(static_cast<int>(left));
-        }
+    constexpr PaceClock::duration PERIOD = periodOf(FRAME_RATE);
+    const auto slot = nextFrameAt(schedule, Clock::now(), PERIOD);
+    while (!lineGone && !endSignalled() && waitingKeys == 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(slot - Clock::now()).count();
+        if (left <= 0) break;
+        readFor(static_cast<int>(left));
     }
     readFor(0);
     if (answers.deviceAttributes != before) lastAnswer = Clock::now();

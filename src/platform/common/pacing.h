@@ -1,4 +1,4 @@
-// pacing.h -- the window's pace: frames on an absolute schedule, one slot a period.
+// pacing.h -- the show's pace on a display: frames on an absolute schedule, one slot a period.
 #pragma once
 
 #include <chrono>
