@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sdl/keys.h"
 #include "platform/common/pacing.h"
+#include "platform/sdl/keys.h"
 #include "platform/sdl/scale.h"
 
 namespace {

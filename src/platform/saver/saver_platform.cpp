@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "platform/common/colour_registers.h"
+#include "platform/common/pacing.h"
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
 #include "platform/saver/saver.h"
-#include "platform/common/pacing.h"
 #include "platform/sdl/present.h"
 #include "platform/sdl/window_system.h"
 

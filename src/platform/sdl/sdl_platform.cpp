@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "platform/common/colour_registers.h"
+#include "platform/common/pacing.h"
 #include "platform/os/console.h"
 #include "platform/platform.h"
 #include "platform/sdl/keys.h"
-#include "platform/common/pacing.h"
 #include "platform/sdl/present.h"
 #include "platform/sdl/window_system.h"
 
