@@ -669,6 +669,8 @@ TEST(Record, EachFailureSaysWhyAndLeavesWhatWasThere) {
     const off_t gifSize = sizeOfRecording({"--frames", "30"}, "x.gif");
     const off_t pngSize = sizeOfRecording({"--frames", "1", "--start", "70"}, "x.png");
     const std::string tooLong = std::string(252, 'n') + ".gif";  // 256 bytes
+    const TempDir elsewhere;  // for a standard output that is a file outside the run's directory
+    const std::string stdoutFile = elsewhere.path + "/out.raw";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -735,6 +737,11 @@ TEST(Record, EachFailureSaysWhyAndLeavesWhatWasThere) {
          0,
          {"cannot write standard output: No space left"},
          "/dev/full"},
+        {"only standard output's final flush fails",  // whole blocks of the frame go out, its tail at the end
+         {"--frames", "1", "--format", "raw", "-o", "-"},
+         61440,
+         {"cannot write standard output: File too large"},
+         stdoutFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
