@@ -15,45 +15,64 @@ namespace {
 
 // --- Keys --------------------------------------------------------------------------------
 
+struct Modifier {
+    const char* name;
+    SDL_Keycode key;
+    SDL_Scancode code;
+};
+
+// Every modifier and lock key, left and right. Each must make no keystroke by its key code
+// alone (a layout may put AltGr or Super on a key whose scancode SDL does not know), by its
+// scancode alone (a layout may give the key another code, or none), and by both.
+const Modifier MODIFIERS[] = {
+    {"left Shift", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT},
+    {"right Shift", SDLK_RSHIFT, SDL_SCANCODE_RSHIFT},
+    {"left Ctrl", SDLK_LCTRL, SDL_SCANCODE_LCTRL},
+    {"right Ctrl", SDLK_RCTRL, SDL_SCANCODE_RCTRL},
+    {"left Alt", SDLK_LALT, SDL_SCANCODE_LALT},
+    {"right Alt / AltGr", SDLK_RALT, SDL_SCANCODE_RALT},
+    {"AltGr as Mode_switch / ISO_Level3_Shift", SDLK_MODE, SDL_SCANCODE_MODE},
+    {"left Super", SDLK_LGUI, SDL_SCANCODE_LGUI},
+    {"right Super", SDLK_RGUI, SDL_SCANCODE_RGUI},
+    {"Caps Lock", SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK},
+    {"Num Lock", SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR},
+    {"Scroll Lock", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK},
+};
+
+TEST(WindowKeys, EveryModifierAndLockKeyMakesNoKeystrokeByItsCodeItsScancodeOrBoth) {
+    for (const Modifier& m : MODIFIERS) {
+        EXPECT_FALSE(makesKeystroke(m.key, m.code)) << m.name;
+        EXPECT_FALSE(makesKeystroke(m.key, SDL_SCANCODE_UNKNOWN)) << m.name << ", key code alone";
+        EXPECT_FALSE(makesKeystroke(SDLK_UNKNOWN, m.code)) << m.name << ", scancode alone";
+    }
+    // AltGr on a German layout: ISO_Level3_Shift on the right Alt key.
+    EXPECT_FALSE(makesKeystroke(SDLK_MODE, SDL_SCANCODE_RALT));
+}
+
 struct KeyCase {
     const char* name;
     SDL_Keycode key;
     SDL_Scancode code;
-    bool keystroke;
 };
 
-// Every modifier and lock key, left and right, by its key code and by its scancode alone
-// (a layout may give AltGr or Super another code, or none); and ordinary keys beside them.
-const KeyCase KEYS[] = {
-    {"left Shift", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, false},
-    {"right Shift", SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, false},
-    {"left Ctrl", SDLK_LCTRL, SDL_SCANCODE_LCTRL, false},
-    {"right Ctrl", SDLK_RCTRL, SDL_SCANCODE_RCTRL, false},
-    {"left Alt", SDLK_LALT, SDL_SCANCODE_LALT, false},
-    {"right Alt / AltGr", SDLK_RALT, SDL_SCANCODE_RALT, false},
-    {"AltGr as Mode_switch", SDLK_MODE, SDL_SCANCODE_MODE, false},
-    {"AltGr as ISO_Level3_Shift on the right Alt key", SDLK_MODE, SDL_SCANCODE_RALT, false},
-    {"AltGr with no key code", SDLK_UNKNOWN, SDL_SCANCODE_RALT, false},
-    {"left Super", SDLK_LGUI, SDL_SCANCODE_LGUI, false},
-    {"right Super", SDLK_RGUI, SDL_SCANCODE_RGUI, false},
-    {"right Super with no key code", SDLK_UNKNOWN, SDL_SCANCODE_RGUI, false},
-    {"Caps Lock", SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, false},
-    {"Num Lock", SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, false},
-    {"Scroll Lock", SDLK_SCROLLLOCK, SDL_SCANCODE_SCROLLLOCK, false},
-    {"a", SDLK_a, SDL_SCANCODE_A, true},
-    {"space", SDLK_SPACE, SDL_SCANCODE_SPACE, true},
-    {"Return", SDLK_RETURN, SDL_SCANCODE_RETURN, true},
-    {"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true},
-    {"F1", SDLK_F1, SDL_SCANCODE_F1, true},
-    {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, true},
-    {"Menu (beside right Super)", SDLK_APPLICATION, SDL_SCANCODE_APPLICATION, true},
-    {"Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, true},
-    {"a key SDL has no code for", SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, true},
-    {"an AZERTY q on the a key", SDLK_q, SDL_SCANCODE_A, true},
+// Keys beside the modifiers, and the edges of the scancode range they occupy.
+const KeyCase KEYSTROKES[] = {
+    {"a", SDLK_a, SDL_SCANCODE_A},
+    {"space", SDLK_SPACE, SDL_SCANCODE_SPACE},
+    {"Return", SDLK_RETURN, SDL_SCANCODE_RETURN},
+    {"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE},
+    {"F1", SDLK_F1, SDL_SCANCODE_F1},
+    {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER},
+    {"the key just below left Ctrl's scancode", SDLK_KP_HEXADECIMAL, SDL_SCANCODE_KP_HEXADECIMAL},
+    {"Menu (beside right Super)", SDLK_APPLICATION, SDL_SCANCODE_APPLICATION},
+    {"Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE},
+    {"audio next (just above Mode)", SDLK_AUDIONEXT, SDL_SCANCODE_AUDIONEXT},
+    {"a key SDL has no code for", SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN},
+    {"an AZERTY q on the a key", SDLK_q, SDL_SCANCODE_A},
 };
 
-TEST(WindowKeys, EveryModifierAndLockKeyMakesNoKeystrokeAndOtherKeysDo) {
-    for (const KeyCase& k : KEYS) EXPECT_EQ(makesKeystroke(k.key, k.code), k.keystroke) << k.name;
+TEST(WindowKeys, EveryOtherKeyMakesAKeystroke) {
+    for (const KeyCase& k : KEYSTROKES) EXPECT_TRUE(makesKeystroke(k.key, k.code)) << k.name;
 }
 
 // --- Pacing --------------------------------------------------------------------------------
@@ -113,8 +132,10 @@ const PlaceCase PLACES[] = {
     {1280, 1024, {0, 32, 1280, 960}},    // taller: bars above and below
     {960, 720, {0, 0, 960, 720}},        // exactly 4:3: no bars
     {1000, 600, {100, 0, 800, 600}},
-    {320, 200, {27, 0, 266, 200}},  // the VGA's own size, pixels made 1.2 times as tall
-    {641, 481, {0, 0, 641, 480}},   // odd sizes: the leftover row stays black
+    {1001, 600, {100, 0, 800, 600}},  // an odd leftover: the extra column goes to the right bar
+    {800, 601, {0, 0, 800, 600}},     // and the extra row to the bottom one
+    {320, 200, {27, 0, 266, 200}},    // the VGA's own size, pixels made 1.2 times as tall
+    {641, 481, {0, 0, 641, 480}},     // odd sizes: the leftover row stays black
     {1, 1, {0, 0, 1, 0}},
     {0, 0, {0, 0, 0, 0}},
 };

@@ -238,10 +238,11 @@ class WindowTest(unittest.TestCase):
         last = screenshot_frame(self.tmp)
         t1 = (t1 + time.monotonic()) / 2
         rate = ((last - first) % 1920) / (t1 - t0)
-        if FULL_SPEED:
-            self.assertLess(abs(rate - 30), 5, "%.1f frames a second" % rate)
-        else:  # a debugging or sanitizer build may be slower than the pace, never faster
-            self.assertLess(rate, 35, "%.1f frames a second" % rate)
+        # Never faster than the pace; slower when the machine is busy, so below it only a rate
+        # far off (half the pace) fails an optimised build. The schedule itself is pinned
+        # with an injected clock in the unit tests.
+        self.assertLess(rate, 35, "%.1f frames a second" % rate)
+        self.assertGreater(rate, 15 if FULL_SPEED else 0, "%.1f frames a second" % rate)
         xdotool("key", "space")
         self.assert_ended_by_exit_sequence(show)
 
