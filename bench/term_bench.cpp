@@ -34,12 +34,12 @@ const std::vector<Surface>& revolution() {
     return frames;
 }
 
-void termFrames(benchmark::State& state, PictureMode mode, CellColours colours) {
+void termFrames(benchmark::State& state, PictureMode mode, CellColours colours, size_t budget = 0) {
     const std::vector<Surface>& frames = revolution();
     const int devNull = open("/dev/null", O_WRONLY);
     const Placement place = placePicture({80, 25, 0, 0});  // an 80x25 terminal, cells 1:2
     std::string out, error;
-    if (mode == PictureMode::CELLS && !startCells(place, colours, Charset::UTF8, error))
+    if (mode == PictureMode::CELLS && !startCells(place, colours, Charset::UTF8, budget, error))
         return state.SkipWithError(error.c_str());
     size_t bytes = 0;
     long n = 0;
@@ -73,6 +73,15 @@ void BM_Term_Kitty(benchmark::State& s) { termFrames(s, PictureMode::KITTY, Cell
 void BM_Term_Cells16(benchmark::State& s) { termFrames(s, PictureMode::CELLS, CellColours::SIXTEEN); }
 void BM_Term_Cells256(benchmark::State& s) { termFrames(s, PictureMode::CELLS, CellColours::TWO_FIFTY_SIX); }
 void BM_Term_CellsTruecolour(benchmark::State& s) { termFrames(s, PictureMode::CELLS, CellColours::TRUECOLOUR); }
+// As bbstro-term sends them by default: within CELLS_RATE at 30 frames a second.
+constexpr size_t BUDGET = CELLS_RATE / 30;
+void BM_Term_Cells16Budget(benchmark::State& s) { termFrames(s, PictureMode::CELLS, CellColours::SIXTEEN, BUDGET); }
+void BM_Term_Cells256Budget(benchmark::State& s) {
+    termFrames(s, PictureMode::CELLS, CellColours::TWO_FIFTY_SIX, BUDGET);
+}
+void BM_Term_CellsTruecolourBudget(benchmark::State& s) {
+    termFrames(s, PictureMode::CELLS, CellColours::TRUECOLOUR, BUDGET);
+}
 
 }  // namespace
 
@@ -82,3 +91,6 @@ BENCHMARK(BM_Term_Kitty)->Iterations(2 * FRAMES)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Term_Cells16)->Iterations(2 * FRAMES)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Term_Cells256)->Iterations(2 * FRAMES)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Term_CellsTruecolour)->Iterations(2 * FRAMES)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Term_Cells16Budget)->Iterations(2 * FRAMES)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Term_Cells256Budget)->Iterations(2 * FRAMES)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Term_CellsTruecolourBudget)->Iterations(2 * FRAMES)->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -363,7 +364,7 @@ TEST(TermStream, CellsSendWhatChangedOnly) {
     Terminal t;
     t.frameMark = "\x1b[c";  // each frame ends with the question
     t.keyAfterFrames = 12;
-    const Session s = runTerm({"--colours", "256"}, t);
+    const Session s = runTerm({"--colours", "256", "--rate", "0"}, t);  // the first frame in full
     expectFarewellLast(s, true);
     std::vector<size_t> sizes;
     for (size_t at = s.out.find("\x1b[2J", 40), next; at != std::string::npos; at = next) {
@@ -383,7 +384,7 @@ TEST(TermStream, TheSameFrameTwiceSendsNothing) {
     std::memcpy(registers.level.data(), basePalette.data(), 768);
     std::string error, out;
     for (CellColours colours : {CellColours::SIXTEEN, CellColours::TWO_FIFTY_SIX, CellColours::TRUECOLOUR}) {
-        ASSERT_TRUE(startCells({0, 0, 67, 25}, colours, Charset::UTF8, error)) << error;
+        ASSERT_TRUE(startCells({0, 0, 67, 25}, colours, Charset::UTF8, 0, error)) << error;
         out.clear();
         Surface frame;
         std::memcpy(frame.data(), recordedFrame(10), SURFACE_SIZE);
@@ -392,6 +393,205 @@ TEST(TermStream, TheSameFrameTwiceSendsNothing) {
         out.clear();
         encodeCells(frame, registers, out);
         EXPECT_EQ(out, "");
+    }
+    stopCells();
+}
+
+// ---- the cells as a terminal shows them ------------------------------------------------
+
+// What a terminal shows after the cells' byte stream, cell by cell as (top, bottom)
+// colours in the encoder's own terms (16-colour index with bold as +8, 256-colour index,
+// or 0xRRGGBB). Reads only what the cells send: CUP, CUF, SGR, the blocks and spaces.
+struct ShownCells {
+    int columns, rows;
+    std::vector<std::pair<int, int>> cells;
+    int x = 0, y = 0, fg = -1, bg = -1;
+    bool bold = false;
+
+    ShownCells(int c, int r) : columns(c), rows(r), cells(static_cast<size_t>(c) * r, {-1, -1}) {}
+
+    void put(int top, int bottom) {
+        ASSERT_TRUE(x >= 0 && x < columns && y >= 0 && y < rows) << "a cell outside the screen at " << x << "," << y;
+        cells[static_cast<size_t>(y) * columns + x] = {top, bottom};
+        ++x;
+    }
+
+    void sgr(const std::vector<int>& p) {
+        for (size_t k = 0; k < p.size(); ++k) {
+            const int v = p[k];
+            if (v == 0) {
+                fg = 7, bg = 0, bold = false;
+            } else if (v == 1) {
+                bold = true;
+            } else if (v >= 30 && v <= 37) {
+                fg = v - 30;
+            } else if (v >= 40 && v <= 47) {
+                bg = v - 40;
+            } else if ((v == 38 || v == 48) && k + 1 < p.size()) {
+                int& pen = v == 38 ? fg : bg;
+                if (p[k + 1] == 5 && k + 2 < p.size()) {
+                    pen = p[k + 2];
+                    k += 2;
+                } else if (p[k + 1] == 2 && k + 4 < p.size()) {
+                    pen = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
+                    k += 4;
+                }
+            } else {
+                ADD_FAILURE() << "SGR " << v << " is not one the cells send";
+            }
+        }
+    }
+
+    void read(const std::string& out, bool sixteen) {
+        for (size_t i = 0; i < out.size();) {
+            const int shownFg = sixteen && bold ? fg + 8 : fg;
+            if (out.compare(i, 2, "\x1b[") == 0) {
+                size_t end = i + 2;
+                while (end < out.size() && !std::isalpha(static_cast<unsigned char>(out[end]))) ++end;
+                ASSERT_LT(end, out.size());
+                std::vector<int> p;
+                std::stringstream params(out.substr(i + 2, end - i - 2));
+                for (std::string n; std::getline(params, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+                if (out[end] == 'H') {
+                    y = p.at(0) - 1, x = p.at(1) - 1;
+                } else if (out[end] == 'C') {
+                    x += p.empty() ? 1 : p[0];
+                } else if (out[end] == 'm') {
+                    sgr(p.empty() ? std::vector<int>{0} : p);
+                } else {
+                    ADD_FAILURE() << "CSI " << out[end] << " is not one the cells send";
+                }
+                i = end + 1;
+            } else if (out[i] == ' ') {
+                put(bg, bg);
+                ++i;
+            } else if (out.compare(i, 3, "\xe2\x96\x80") == 0) {
+                put(shownFg, bg);
+                i += 3;
+            } else if (out.compare(i, 3, "\xe2\x96\x84") == 0) {
+                put(bg, shownFg);
+                i += 3;
+            } else if (out.compare(i, 3, "\xe2\x96\x88") == 0) {
+                put(shownFg, shownFg);
+                i += 3;
+            } else {
+                FAIL() << "byte " << int(static_cast<unsigned char>(out[i])) << " at " << i;
+            }
+        }
+    }
+};
+
+// A colour's 8-bit channels as the terminal shows it (xterm's 256-colour cube and greys).
+std::array<int, 3> shownChannels(int colour, CellColours depth) {
+    if (depth == CellColours::TRUECOLOUR) return {(colour >> 16) & 255, (colour >> 8) & 255, colour & 255};
+    if (depth == CellColours::SIXTEEN) return {colour, colour, colour};  // told apart only by being equal
+    if (colour >= 232) return {8 + 10 * (colour - 232), 8 + 10 * (colour - 232), 8 + 10 * (colour - 232)};
+    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
+    const int c = colour - 16;
+    return {CUBE[c / 36 % 6], CUBE[c / 6 % 6], CUBE[c % 6]};
+}
+
+ColourRegisters showRegisters() {
+    ColourRegisters registers;
+    std::memcpy(registers.level.data(), basePalette.data(), 768);
+    for (int c = 0; c < 3; ++c) {
+        registers.level[3 * SHADOW_COLOUR + c] = SHADOW_LEVELS.red;
+        registers.level[3 * TEXT_COLOUR + c] = TEXT_LEVELS.red;
+    }
+    return registers;
+}
+
+// At 30 frames a second and bbstro-term's default rate, an 80x25 terminal in truecolour
+// gets three seconds of the show within the rate, each frame within its share; without
+// the limit the same frames would take several times as much.
+TEST(CellRate, TruecolourAt80x25KeepsToTheRate) {
+    const ColourRegisters registers = showRegisters();
+    const Placement place = placePicture({80, 25, 0, 0});
+    constexpr size_t BUDGET = CELLS_RATE / 30;
+    std::string error, out;
+    size_t total[2] = {0, 0};
+    for (int limited = 0; limited < 2; ++limited) {
+        ASSERT_TRUE(startCells(place, CellColours::TRUECOLOUR, Charset::UTF8, limited ? BUDGET : 0, error)) << error;
+        for (int n = 1; n <= 90; ++n) {
+            Surface frame;
+            std::memcpy(frame.data(), recordedFrame(n), SURFACE_SIZE);
+            out.clear();
+            encodeCells(frame, registers, out);
+            if (limited) {
+                EXPECT_LE(out.size(), BUDGET) << "frame " << n;
+            }
+            total[limited] += out.size();
+        }
+    }
+    stopCells();
+    EXPECT_LE(total[1], 3 * CELLS_RATE);
+    EXPECT_GT(total[0], 2 * total[1]);  // the limit has work to do here
+}
+
+// Under a rate far below what the show's changes take, the picture still gets there:
+// held still, it is sent in full within a few seconds, each frame within the budget, and
+// the terminal then shows what an unlimited encoder would. From a cleared screen that is
+// exactly the picture; after the show has moved, the same picture to the tolerance the
+// unlimited encoder keeps (a cell is resent only when it moved further).
+TEST(CellRate, AStillPictureIsReachedInFull) {
+    const ColourRegisters registers = showRegisters();
+    const Placement place = placePicture({80, 25, 0, 0});
+    struct Case {
+        CellColours colours;
+        int tolerance;  // levels a channel, as the encoder resends
+    };
+    for (const Case c :
+         {Case{CellColours::SIXTEEN, 0}, Case{CellColours::TWO_FIFTY_SIX, 40}, Case{CellColours::TRUECOLOUR, 16}}) {
+        SCOPED_TRACE(static_cast<int>(c.colours));
+        const bool sixteen = c.colours == CellColours::SIXTEEN;
+        std::string error, out;
+        Surface still;
+        std::memcpy(still.data(), recordedFrame(120), SURFACE_SIZE);
+        ShownCells unlimited(80, 25);
+        ASSERT_TRUE(startCells(place, c.colours, Charset::UTF8, 0, error)) << error;
+        encodeCells(still, registers, out);
+        unlimited.read(out, sixteen);
+
+        for (int moving : {0, 60}) {
+            SCOPED_TRACE(moving);
+            constexpr size_t BUDGET = 500;
+            ASSERT_TRUE(startCells(place, c.colours, Charset::UTF8, BUDGET, error)) << error;
+            ShownCells limited(80, 25);
+            Surface frame;
+            for (int n = 1; n <= moving; ++n) {
+                std::memcpy(frame.data(), recordedFrame(60 + n), SURFACE_SIZE);
+                out.clear();
+                encodeCells(frame, registers, out);
+                limited.read(out, sixteen);
+            }
+            int frames = 0;
+            for (;; ++frames) {
+                ASSERT_LT(frames, 300) << "still not all sent after 10 seconds";
+                out.clear();
+                encodeCells(still, registers, out);
+                if (out.empty()) break;
+                EXPECT_LE(out.size(), BUDGET);
+                limited.read(out, sixteen);
+            }
+            EXPECT_GT(frames, 3);  // the budget did hold it back
+            for (size_t i = 0; i < limited.cells.size(); ++i) {
+                const auto [top, bottom] = limited.cells[i];
+                const auto [wantTop, wantBottom] = unlimited.cells[i];
+                if (moving == 0 || c.tolerance == 0 || wantTop < 0) {  // (outside the picture: untouched)
+                    ASSERT_EQ(limited.cells[i], unlimited.cells[i]) << "cell " << i;
+                    continue;
+                }
+                ASSERT_TRUE(top >= 0 && bottom >= 0) << "cell " << i;
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_LE(std::abs(shownChannels(top, c.colours)[k] - shownChannels(wantTop, c.colours)[k]),
+                              c.tolerance)
+                        << "cell " << i;
+                    ASSERT_LE(std::abs(shownChannels(bottom, c.colours)[k] - shownChannels(wantBottom, c.colours)[k]),
+                              c.tolerance)
+                        << "cell " << i;
+                }
+            }
+        }
     }
     stopCells();
 }

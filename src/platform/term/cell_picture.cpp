@@ -2,9 +2,12 @@
 // placement's cells, two picture rows a cell (half blocks), and picks each cell's two
 // colours in the colours the terminal takes. Each cell is kept as its top and bottom
 // colour; a frame writes only the cells whose colours changed, and sets the pen only
-// when it changes.
+// when it changes. When a frame's changes would take more than the frame's byte budget,
+// the cells furthest from what the terminal shows go first and the rest wait for the
+// next frames.
 #include <chafa.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +25,8 @@ Placement place;
 CellColours depth;
 std::vector<Cell> sent;  // what the terminal shows
 std::vector<Cell> now;
+std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budget
+size_t budget;                 // bytes a frame; 0: no limit
 std::array<uint32_t, 256> lookup;
 uint32_t lookupVersion = ~0u;
 std::array<uint32_t, SURFACE_SIZE> pixels;
@@ -153,6 +158,18 @@ bool unchangedToTheEye(const Cell& now, const Cell& sent) {
     return nearColour(now.top, sent.top) && nearColour(now.bottom, sent.bottom);
 }
 
+// How wrong the terminal's colour is, in 8-bit levels of the channel furthest off; an
+// unknown colour is worse than any.
+int colourError(int32_t shown, int32_t wanted) {
+    if (shown == wanted) return 0;
+    if (shown < 0 || wanted < 0) return 256;
+    if (depth == CellColours::SIXTEEN) return 255;
+    const auto x = channels(shown), y = channels(wanted);
+    int error = 0;
+    for (int k = 0; k < 3; ++k) error = std::max(error, std::abs(x[k] - y[k]));
+    return error;
+}
+
 // Cells left as they were between two that change: written again (as they now are) when
 // that is shorter than moving the cursor over them, which it is when the pen fits them.
 bool rewriteGap(std::string& out, const Cell* gap, Cell* gapSent, int count) {
@@ -176,9 +193,28 @@ bool rewriteGap(std::string& out, const Cell* gap, Cell* gapSent, int count) {
     return true;
 }
 
+// Writes the cells marked in `chosen` that differ to the eye (and, where shorter than a
+// cursor move, the cells between them as they now are), updating `sent` and the pen.
+void writeChanges(std::string& out, const std::vector<uint8_t>& chosen) {
+    for (int y = 0; y < place.rows; ++y) {
+        int cursor = -1;  // the column the cursor stands at in this row, when known
+        for (int x = 0; x < place.columns; ++x) {
+            const size_t i = static_cast<size_t>(y) * place.columns + x;
+            if (!chosen[i]) continue;
+            if (cursor < 0)
+                appendf(out, "\x1b[%d;%dH", place.row + y + 1, place.column + x + 1);
+            else if (x > cursor && !rewriteGap(out, &now[i - (x - cursor)], &sent[i - (x - cursor)], x - cursor))
+                appendf(out, "\x1b[%dC", x - cursor);
+            writeCell(out, now[i]);
+            sent[i] = now[i];
+            cursor = x + 1;
+        }
+    }
+}
+
 }  // namespace
 
-bool startCells(const Placement& p, CellColours colours, Charset charset, std::string& error) {
+bool startCells(const Placement& p, CellColours colours, Charset charset, size_t frameBudget, std::string& error) {
     stopCells();
     glyphs = charset == Charset::CP437 ? &CP437_GLYPHS : &UTF8_GLYPHS;
     place = p;
@@ -205,6 +241,8 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, std::s
     }
     sent.assign(static_cast<size_t>(place.columns) * place.rows, Cell{});
     now = sent;
+    waited.assign(sent.size(), 0);
+    budget = frameBudget;
     penFg = penBg = -1;
     penBold = false;
     return true;
@@ -241,18 +279,42 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
                 c = {bg, bg};
         }
 
-    for (int y = 0; y < place.rows; ++y) {
-        int cursor = -1;  // the column the cursor stands at in this row, when known
-        for (int x = 0; x < place.columns; ++x) {
-            const size_t i = static_cast<size_t>(y) * place.columns + x;
-            if (unchangedToTheEye(now[i], sent[i])) continue;
-            if (cursor < 0)
-                appendf(out, "\x1b[%d;%dH", place.row + y + 1, place.column + x + 1);
-            else if (x > cursor && !rewriteGap(out, &now[i - (x - cursor)], &sent[i - (x - cursor)], x - cursor))
-                appendf(out, "\x1b[%dC", x - cursor);
-            writeCell(out, now[i]);
-            sent[i] = now[i];
-            cursor = x + 1;
-        }
+    std::vector<uint8_t> chosen(now.size());
+    std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (unchangedToTheEye(now[i], sent[i])) continue;
+        chosen[i] = 1;
+        // A cell left waiting gains a little each frame, so that none waits for ever.
+        const int error = std::max(colourError(sent[i].top, now[i].top), colourError(sent[i].bottom, now[i].bottom));
+        order.emplace_back(error + 4 * waited[i], static_cast<uint32_t>(i));
     }
+    const size_t start = out.size();
+    const int32_t savedFg = penFg, savedBg = penBg;
+    const bool savedBold = penBold;
+    const std::vector<Cell> savedSent = sent;
+    writeChanges(out, chosen);
+    if (budget > 0 && out.size() - start > budget && order.size() > 1) {
+        // Too much for one frame: the most cells, worst first, whose bytes fit (at least
+        // one, so that a still picture always gets there).
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const auto tryFirst = [&](size_t n) {
+            out.resize(start);
+            penFg = savedFg;
+            penBg = savedBg;
+            penBold = savedBold;
+            sent = savedSent;
+            std::fill(chosen.begin(), chosen.end(), 0);
+            for (size_t k = 0; k < n; ++k) chosen[order[k].second] = 1;
+            writeChanges(out, chosen);
+            return out.size() - start <= budget;
+        };
+        size_t fits = 1, tooMany = order.size();  // bisect: the first fits (or is sent anyway)
+        while (tooMany - fits > 1) {
+            const size_t n = (fits + tooMany) / 2;
+            (tryFirst(n) ? fits : tooMany) = n;
+        }
+        tryFirst(fits);
+    }
+    for (size_t i = 0; i < now.size(); ++i)
+        waited[i] = unchangedToTheEye(now[i], sent[i]) ? 0 : static_cast<uint16_t>(std::min(waited[i] + 1, 0xffff));
 }

@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
                    "How the cells' block characters are written: utf-8 (default) or cp437, for DOS and BBS "
                    "terminals in their PC character set")
         ->check(CLI::IsMember({"utf-8", "utf8", "cp437"}));
+    size_t rate = CELLS_RATE;
+    app.add_option("--rate", rate,
+                   "Bytes a second the cells may take (default 60000: an 80x25 picture within 64 KB/s); when a "
+                   "frame's changes take more, the cells furthest off go first and the rest follow. 0: no limit")
+        ->check(CLI::NonNegativeNumber);
     app.footer(
         "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
@@ -37,7 +42,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
-                     "[--charset utf-8|cp437]\n",
+                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND]\n",
                      e.what());
         return 2;
     }
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
     if (!mode.empty()) choices.mode = MODES.at(mode);
     if (!colours.empty()) choices.colours = COLOURS.at(colours);
     choices.charset = charset == "cp437" ? Charset::CP437 : Charset::UTF8;
+    choices.rate = rate;
     startTerminalShow(choices);
     runShow();
 }

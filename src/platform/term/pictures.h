@@ -16,6 +16,10 @@ enum class CellColours { SIXTEEN, TWO_FIFTY_SIX, TRUECOLOUR };
 // terminals such as SyncTERM in their CP437 mode).
 enum class Charset { UTF8, CP437 };
 
+// The bytes a second the cells may take unless told otherwise: an 80x25 terminal's
+// picture within 64 KB/s (a 512 kbit/s line), the frame's questions included.
+constexpr size_t CELLS_RATE = 60000;
+
 // The terminal's text area: cells, and pixels when the terminal tells them (0 otherwise).
 struct TerminalSize {
     int columns = 80;
@@ -50,7 +54,9 @@ std::string kittyForget();
 // Character cells: upper-half blocks, two picture rows a cell, drawn by libchafa into
 // `place` in the colours the terminal takes. Only the cells that differ from what was
 // last sent are written; after startCells (a new layout, a cleared screen) every cell
-// is.
-bool startCells(const Placement& place, CellColours colours, Charset charset, std::string& error);
+// is. `frameBudget` bytes a frame at most (0: no limit): when the changes take more, the
+// cells furthest from what the terminal shows are written first and the rest in the
+// frames after, so that a picture that holds still is reached in full.
+bool startCells(const Placement& place, CellColours colours, Charset charset, size_t frameBudget, std::string& error);
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out);
 void stopCells();

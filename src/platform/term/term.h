@@ -11,6 +11,7 @@ struct TermChoices {
     std::optional<PictureMode> mode;     // none: ask the terminal, then the environment
     std::optional<CellColours> colours;  // none: from the environment (cells only)
     Charset charset = Charset::UTF8;     // of the cells' blocks
+    size_t rate = CELLS_RATE;            // bytes a second the cells may take; 0: no limit
 };
 
 // Checks the line and keeps the choices; call before runShow(). Not a terminal: a

@@ -142,7 +142,9 @@ void layOut() {
     writeOut(clear);
     if (mode == PictureMode::CELLS) {
         std::string error;
-        if (!startCells(place, colours, choices.charset, error)) outputFailed(error);
+        if (!startCells(place, colours, choices.charset,
+                        choices.rate / static_cast<size_t>(FRAME_RATE > 0 ? FRAME_RATE : 30), error))
+            outputFailed(error);
     }
 }
 
