@@ -59,7 +59,10 @@ for name, what in (("BM_Export_Gif", "gif"), ("BM_Export_Png", "png")):
 # bbstro-term: its own cost a frame (encode + write to /dev/null) against the frame's
 # render time, and what each mode sends a second at the show's 30 frames (80x25 for cells).
 for name, what in (("BM_Term_Sixel", "sixel"), ("BM_Term_Kitty", "kitty"), ("BM_Term_Cells16", "cells, 16 colours"),
-                   ("BM_Term_Cells256", "cells, 256 colours"), ("BM_Term_CellsTruecolour", "cells, truecolour")):
+                   ("BM_Term_Cells256", "cells, 256 colours"), ("BM_Term_CellsTruecolour", "cells, truecolour"),
+                   ("BM_Term_Cells16Budget", "cells, 16 colours, default --rate"),
+                   ("BM_Term_Cells256Budget", "cells, 256 colours, default --rate"),
+                   ("BM_Term_CellsTruecolourBudget", "cells, truecolour, default --rate")):
     name = next((k for k in fastest if k.split("/")[0] == name), None)  # with its "/iterations:N"
     if name is None:
         continue

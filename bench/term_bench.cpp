@@ -70,6 +70,7 @@ void termFrames(benchmark::State& state, PictureMode mode, CellColours colours, 
 
 void BM_Term_Sixel(benchmark::State& s) { termFrames(s, PictureMode::SIXEL, CellColours::SIXTEEN); }
 void BM_Term_Kitty(benchmark::State& s) { termFrames(s, PictureMode::KITTY, CellColours::SIXTEEN); }
+// Every change sent (--rate 0).
 void BM_Term_Cells16(benchmark::State& s) { termFrames(s, PictureMode::CELLS, CellColours::SIXTEEN); }
 void BM_Term_Cells256(benchmark::State& s) { termFrames(s, PictureMode::CELLS, CellColours::TWO_FIFTY_SIX); }
 void BM_Term_CellsTruecolour(benchmark::State& s) { termFrames(s, PictureMode::CELLS, CellColours::TRUECOLOUR); }

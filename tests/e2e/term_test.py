@@ -277,9 +277,11 @@ class TermTest(unittest.TestCase):
         finally:
             os.close(master)
             os.close(terminal)
-        r = subprocess.run([TERM_PROGRAM, "--mode", "ascii"], capture_output=True, text=True)
-        self.assertEqual(r.returncode, 2)
-        self.assertIn("--mode", r.stderr)
+        for bad, says in ((("--mode", "ascii"), "--mode"), (("--rate", "-1"), "--rate: Value -1 not in range"),
+                          (("--rate", "fast"), "--rate")):
+            r = subprocess.run([TERM_PROGRAM, *bad], capture_output=True, text=True)
+            self.assertEqual(r.returncode, 2, bad)
+            self.assertIn(says, r.stderr)
 
 
 if __name__ == "__main__":

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     app.add_option("--rate", rate,
                    "Bytes a second the cells may take (default 60000: an 80x25 picture within 64 KB/s); when a "
                    "frame's changes take more, the cells furthest off go first and the rest follow. 0: no limit")
-        ->check(CLI::NonNegativeNumber);
+        ->type_name("BYTES_PER_SECOND")
+        ->check(CLI::Range(size_t{0}, size_t{1000000000}));
     app.footer(
         "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
