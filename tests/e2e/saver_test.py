@@ -212,6 +212,8 @@ class SaverTest(unittest.TestCase):
         cases = [
             (["--window-id", "0x7ffffff0"], {}, "no window 0x7ffffff0"),
             (["--window-id", "twelve"], {}, "--window-id twelve is not an X window id"),
+            (["--window-id", "0x10zz"], {}, "--window-id 0x10zz is not an X window id"),  # not read as 0x10
+            (["--window-id", "0"], {}, "--window-id 0 is not an X window id"),  # not a window of its own
             (["--root"], {}, "XSCREENSAVER_WINDOW is not set"),
             (["--root"], {"XSCREENSAVER_WINDOW": "0xZZ"}, "XSCREENSAVER_WINDOW=0xZZ is not an X window id"),
             (["--root", "--window-id", "0x10"], {}, "give one"),
