@@ -81,8 +81,14 @@ class Show:
     """One run of bbstro on the test display."""
 
     def __init__(self, env=None, program=None, stdout=subprocess.PIPE, preexec_fn=None):
+        def prepare():
+            # A test run started in the background (`make test &`) has SIGINT ignored, and a
+            # program keeps an ignored SIGINT ignored: the show starts as from a terminal.
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            if preexec_fn:
+                preexec_fn()
         self.proc = subprocess.Popen([program or SHOW], env=env or x_env(), stdout=stdout,
-                                     stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+                                     stderr=subprocess.PIPE, preexec_fn=prepare)
         self.window = None
 
     def wait_for_window(self, timeout=10):
