@@ -11,30 +11,9 @@
 #include "fake_platform.h"
 #include "text/glyphs.h"
 #include "text/pages.h"
+#include "text_fixtures.h"
 
 namespace {
-
-const GlyphTable& glyphs() {
-    static const GlyphTable g = [] {
-        GlyphTable t{};
-        buildGlyphTable(t);
-        return t;
-    }();
-    return g;
-}
-
-Surface filled(uint8_t v) {
-    Surface s;
-    s.fill(v);
-    return s;
-}
-
-// A picture with no two neighbours alike, so any pixel written shows.
-Surface patterned() {
-    Surface s;
-    for (int p = 0; p < SURFACE_SIZE; ++p) s[p] = static_cast<uint8_t>((p * 7 + p / 320) % 250);
-    return s;
-}
 
 struct DesignedLine {
     int x, y;

@@ -14,30 +14,9 @@
 #include "text/glyphs.h"
 #include "text/page_block.h"
 #include "text/pages.h"
+#include "text_fixtures.h"
 
 namespace {
-
-const GlyphTable& glyphs() {
-    static const GlyphTable g = [] {
-        GlyphTable t{};
-        buildGlyphTable(t);
-        return t;
-    }();
-    return g;
-}
-
-Surface filled(uint8_t v) {
-    Surface s;
-    s.fill(v);
-    return s;
-}
-
-// A picture with no two neighbours alike, so any pixel written shows.
-Surface patterned() {
-    Surface s;
-    for (int p = 0; p < SURFACE_SIZE; ++p) s[p] = static_cast<uint8_t>((p * 7 + p / 320) % 250);
-    return s;
-}
 
 std::vector<uint8_t> record(int halfX, int y, const std::vector<uint8_t>& chars) {
     std::vector<uint8_t> r;
