@@ -17,6 +17,8 @@ import tempfile
 import time
 import unittest
 
+import xserver
+
 SAVER = FINDER = FOREIGN = None
 DISPLAY = None
 xvfb = None
@@ -24,23 +26,7 @@ xvfb = None
 
 def start_xvfb():
     global xvfb, DISPLAY
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb") as f:
-        while not number.endswith(b"\n"):
-            chunk = f.read(1)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-    DISPLAY = ":" + number.decode().strip()
-    for _ in range(100):
-        if subprocess.run(["xdotool", "getdisplaygeometry"], env=x_env(), capture_output=True).returncode == 0:
-            return
-        time.sleep(0.05)
-    raise RuntimeError("Xvfb on %s accepts no client" % DISPLAY)
+    xvfb, DISPLAY = xserver.start_xvfb(1280, 1024)
 
 
 def x_env(**extra):
@@ -241,6 +227,5 @@ if __name__ == "__main__":
     try:
         result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        xserver.stop_xvfb(xvfb)
     sys.exit(0 if result.wasSuccessful() else 1)

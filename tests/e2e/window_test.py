@@ -20,6 +20,8 @@ import tempfile
 import time
 import unittest
 
+import xserver
+
 SHOW = WINDOWED = UNPACED = FINDER = None
 PATHS = ("framebuffer", "renderer")  # BBSTRO_PRESENTATION values
 FULL_SPEED = True  # an optimised build, which keeps the show's pace
@@ -30,28 +32,9 @@ xvfb = None
 
 def start_xvfb():
     global xvfb, DISPLAY
-    r, w = os.pipe()
     # -noreset: between two shows the server has no client, and an X server resets then,
     # refusing the next show's connection while it does.
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp",
-         "-noreset"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb") as f:
-        while not number.endswith(b"\n"):
-            chunk = f.read(1)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-    DISPLAY = ":" + number.decode().strip()
-    # Until a client gets through: the first connection has been seen to fail otherwise.
-    for _ in range(100):
-        if subprocess.run(["xdotool", "getdisplaygeometry"], env=x_env(), capture_output=True).returncode == 0:
-            return
-        time.sleep(0.05)
-    raise RuntimeError("Xvfb on %s accepts no client" % DISPLAY)
+    xvfb, DISPLAY = xserver.start_xvfb(*SCREEN, "-noreset")
 
 
 def x_env(**extra):
@@ -369,6 +352,5 @@ if __name__ == "__main__":
     try:
         result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        xserver.stop_xvfb(xvfb)
     sys.exit(0 if result.wasSuccessful() else 1)

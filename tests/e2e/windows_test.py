@@ -28,6 +28,8 @@ import time
 import unittest
 import zipfile
 
+import xserver
+
 ZIP = UNIT_TESTS = ICON = RECORD = FINDER = PREFIX = WINE = None
 PROGRAMS = None  # the unpacked zip's folder
 DISPLAY = None
@@ -78,24 +80,7 @@ def make_prefix():
 
 def start_xvfb():
     global xvfb, DISPLAY
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
-        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb") as f:
-        while not number.endswith(b"\n"):
-            chunk = f.read(1)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-    DISPLAY = ":" + number.decode().strip()
-    for _ in range(100):  # until a client gets through
-        if subprocess.run(["xdotool", "getdisplaygeometry"], env=wine_env(), capture_output=True).returncode == 0:
-            return
-        time.sleep(0.05)
-    raise RuntimeError("Xvfb on %s accepts no client" % DISPLAY)
+    xvfb, DISPLAY = xserver.start_xvfb(*SCREEN)
 
 
 def xdotool(*args, check=True):
@@ -398,7 +383,6 @@ if __name__ == "__main__":
         result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
     finally:
         wineserver("-k")
-        xvfb.terminate()
-        xvfb.wait()
+        xserver.stop_xvfb(xvfb)
         shutil.rmtree(unpacked, ignore_errors=True)
     sys.exit(0 if result.wasSuccessful() else 1)

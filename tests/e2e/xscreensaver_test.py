@@ -16,22 +16,9 @@ import tempfile
 import time
 import unittest
 
+import xserver
+
 SAVER = FINDER = None
-
-
-def start_xvfb():
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb") as f:
-        while not number.endswith(b"\n"):
-            chunk = f.read(1)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-    return proc, ":" + number.decode().strip()
 
 
 def wait_for(what, check, timeout=20):
@@ -46,7 +33,7 @@ def wait_for(what, check, timeout=20):
 
 class XScreenSaverTest(unittest.TestCase):
     def setUp(self):
-        self.xvfb, self.display = start_xvfb()
+        self.xvfb, self.display = xserver.start_xvfb(800, 600, wait_for_client=False)
         self.tmp = tempfile.mkdtemp()
         os.chmod(self.tmp, 0o755)
         self.home = os.path.join(self.tmp, "home")
@@ -82,8 +69,7 @@ class XScreenSaverTest(unittest.TestCase):
         for pid in self.hacks():
             os.kill(pid, 9)
         self.log.close()
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        xserver.stop_xvfb(self.xvfb)
         shutil.rmtree(self.tmp)
 
     def command(self, *args):

@@ -20,6 +20,8 @@ import tempfile
 import time
 import unittest
 
+import xserver
+
 TERM_PROGRAM = FINDER = None
 DISPLAY = None
 xvfb = None
@@ -30,23 +32,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def start_xvfb():
     global xvfb, DISPLAY
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb") as f:
-        while not number.endswith(b"\n"):
-            chunk = f.read(1)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-    DISPLAY = ":" + number.decode().strip()
-    for _ in range(100):  # until a client gets through
-        if subprocess.run(["xdotool", "getdisplaygeometry"], env=x_env(), capture_output=True).returncode == 0:
-            return
-        time.sleep(0.05)
-    raise RuntimeError("Xvfb on %s accepts no client" % DISPLAY)
+    xvfb, DISPLAY = xserver.start_xvfb(1024, 768)
 
 
 def x_env():
@@ -168,6 +154,5 @@ if __name__ == "__main__":
     try:
         result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        xserver.stop_xvfb(xvfb)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,0 +1,42 @@
+"""xserver.py -- a private X server (Xvfb) for the end-to-end tests run beside others.
+
+The server picks its own display number (-displayfd), so tests running at the same time never
+meet; its number is read back from the pipe it writes to. The test scripts import this from
+their own directory (a script's directory is first on its import path).
+"""
+import os
+import subprocess
+import time
+
+
+def start_xvfb(width, height, *extra, wait_for_client=True):
+    """Starts Xvfb with one width x height x 24 screen and the extra arguments; returns the
+    server's process and its display (":N"). With wait_for_client it returns only once a client
+    gets through (xdotool asks the screen's size): the first connection has been seen to fail
+    otherwise."""
+    r, w = os.pipe()
+    proc = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp", *extra],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while not number.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+    display = ":" + number.decode().strip()
+    if not wait_for_client:
+        return proc, display
+    env = dict(os.environ, DISPLAY=display)
+    for _ in range(100):
+        if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True).returncode == 0:
+            return proc, display
+        time.sleep(0.05)
+    raise RuntimeError("Xvfb on %s accepts no client" % display)
+
+
+def stop_xvfb(proc):
+    proc.terminate()
+    proc.wait()
