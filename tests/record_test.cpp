@@ -535,6 +535,22 @@ TEST(Record, ExtensionsMatchWithoutRegardToCase) {
     }
 }
 
+// What a child on a pseudo-terminal wrote there until it ended, and its wait status; the
+// terminal is closed after.
+struct TerminalRun {
+    int status = 0;
+    std::string seen;
+};
+
+TerminalRun readToTheEnd(pid_t pid, int terminal) {
+    TerminalRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) run.seen.append(buffer, static_cast<size_t>(n));
+    waitpid(pid, &run.status, 0);
+    close(terminal);
+    return run;
+}
+
 // Raw frames onto a terminal would bury it in bytes: refused before any is written.
 TEST(Record, StandardOutputOntoATerminalIsRefused) {
     int terminal = -1;
@@ -543,12 +559,7 @@ TEST(Record, StandardOutputOntoATerminalIsRefused) {
         execl(BBSTRO_RECORD, BBSTRO_RECORD, "--frames", "3", "-o", "-", static_cast<char*>(nullptr));
         _exit(98);
     }
-    std::string seen;
-    char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
+    const auto [status, seen] = readToTheEnd(pid, terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << seen;
     EXPECT_NE(seen.find("standard output is a terminal"), std::string::npos) << seen;
     EXPECT_LT(seen.size(), 1000u);  // the message, not frames
@@ -564,12 +575,7 @@ TEST(Record, ATerminalByNameIsRefused) {
               static_cast<char*>(nullptr));
         _exit(98);
     }
-    std::string seen;
-    char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
+    const auto [status, seen] = readToTheEnd(pid, terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << seen;
     EXPECT_NE(seen.find("cannot write /dev/stdout: it is a terminal"), std::string::npos) << seen;
     EXPECT_LT(seen.size(), 1000u);
@@ -586,12 +592,7 @@ TEST(Record, ProgressLineOnATerminal) {
         execl(BBSTRO_RECORD, BBSTRO_RECORD, "--frames", "40", "-o", "-", static_cast<char*>(nullptr));
         _exit(98);
     }
-    std::string seen;
-    char buffer[4096];
-    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(terminal);
+    const auto [status, seen] = readToTheEnd(pid, terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     EXPECT_NE(seen.find("frame 40 of 40"), std::string::npos) << seen;
     EXPECT_NE(seen.find("frames/s"), std::string::npos) << seen;
