@@ -15,7 +15,8 @@ namespace {
 
 // --- Keys --------------------------------------------------------------------------------
 
-struct Modifier {
+// A key as SDL reports it: its key code (from the layout) and its scancode (its place).
+struct KeyCase {
     const char* name;
     SDL_Keycode key;
     SDL_Scancode code;
@@ -24,7 +25,7 @@ struct Modifier {
 // Every modifier and lock key, left and right. Each must make no keystroke by its key code
 // alone (a layout may put AltGr or Super on a key whose scancode SDL does not know), by its
 // scancode alone (a layout may give the key another code, or none), and by both.
-const Modifier MODIFIERS[] = {
+const KeyCase MODIFIERS[] = {
     {"left Shift", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT},
     {"right Shift", SDLK_RSHIFT, SDL_SCANCODE_RSHIFT},
     {"left Ctrl", SDLK_LCTRL, SDL_SCANCODE_LCTRL},
@@ -40,7 +41,7 @@ const Modifier MODIFIERS[] = {
 };
 
 TEST(WindowKeys, EveryModifierAndLockKeyMakesNoKeystrokeByItsCodeItsScancodeOrBoth) {
-    for (const Modifier& m : MODIFIERS) {
+    for (const KeyCase& m : MODIFIERS) {
         EXPECT_FALSE(makesKeystroke(m.key, m.code)) << m.name;
         EXPECT_FALSE(makesKeystroke(m.key, SDL_SCANCODE_UNKNOWN)) << m.name << ", key code alone";
         EXPECT_FALSE(makesKeystroke(SDLK_UNKNOWN, m.code)) << m.name << ", scancode alone";
@@ -48,12 +49,6 @@ TEST(WindowKeys, EveryModifierAndLockKeyMakesNoKeystrokeByItsCodeItsScancodeOrBo
     // AltGr on a German layout: ISO_Level3_Shift on the right Alt key.
     EXPECT_FALSE(makesKeystroke(SDLK_MODE, SDL_SCANCODE_RALT));
 }
-
-struct KeyCase {
-    const char* name;
-    SDL_Keycode key;
-    SDL_Scancode code;
-};
 
 // Keys beside the modifiers, and the edges of the scancode range they occupy.
 const KeyCase KEYSTROKES[] = {
