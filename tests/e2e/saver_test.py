@@ -220,12 +220,5 @@ if __name__ == "__main__":
     parser.add_argument("--foreign-window", required=True)
     args, rest = parser.parse_known_args()
     SAVER, FINDER, FOREIGN = args.saver, args.frames, args.foreign_window
-    for tool in ("Xvfb", "xdotool", "import"):
-        if not shutil.which(tool):
-            sys.exit("saver_test.py: %s is missing (make test installs it)" % tool)
-    start_xvfb()
-    try:
-        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
-    finally:
-        xserver.stop_xvfb(xvfb)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    xserver.require_tools("saver_test.py", ("Xvfb", "xdotool", "import"))
+    xserver.run_tests(start_xvfb, lambda: xserver.stop_xvfb(xvfb), rest)

@@ -345,12 +345,5 @@ if __name__ == "__main__":
     args, rest = parser.parse_known_args()
     SHOW, WINDOWED, UNPACED, FINDER = args.show, args.windowed, args.unpaced, args.frames
     FULL_SPEED = args.build_type in ("Release", "RelWithDebInfo", "MinSizeRel")
-    for tool in ("Xvfb", "xdotool", "import", "openbox", "setxkbmap"):
-        if not shutil.which(tool):
-            sys.exit("window_test.py: %s is missing (make test installs it)" % tool)
-    start_xvfb()
-    try:
-        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
-    finally:
-        xserver.stop_xvfb(xvfb)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    xserver.require_tools("window_test.py", ("Xvfb", "xdotool", "import", "openbox", "setxkbmap"))
+    xserver.run_tests(start_xvfb, lambda: xserver.stop_xvfb(xvfb), rest)

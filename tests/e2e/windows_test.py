@@ -366,9 +366,7 @@ if __name__ == "__main__":
     ZIP, UNIT_TESTS, ICON, RECORD, FINDER = (os.path.abspath(p) for p in (args.zip, args.unit_tests, args.icon,
                                                                           args.record, args.frames))
     PREFIX = os.path.abspath(args.prefix)
-    for tool in ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"):
-        if not shutil.which(tool):
-            sys.exit("windows_test.py: %s is missing (make test installs it)" % tool)
+    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
     for path in (ZIP, UNIT_TESTS, ICON):
         if not os.path.exists(path):
             sys.exit("windows_test.py: %s is missing (make test builds it, after make windows)" % path)
@@ -378,11 +376,9 @@ if __name__ == "__main__":
         z.extractall(unpacked)
     PROGRAMS = os.path.join(unpacked, os.path.splitext(os.path.basename(ZIP))[0])
     make_prefix()
-    start_xvfb()
-    try:
-        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
-    finally:
+
+    def stop():
         wineserver("-k")
         xserver.stop_xvfb(xvfb)
         shutil.rmtree(unpacked, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    xserver.run_tests(start_xvfb, stop, rest)

@@ -141,7 +141,5 @@ if __name__ == "__main__":
     parser.add_argument("--frames", required=True)
     args, rest = parser.parse_known_args()
     SAVER, FINDER = os.path.abspath(args.saver), os.path.abspath(args.frames)
-    for tool in ("Xvfb", "import", "xscreensaver", "xscreensaver-command", "setpriv"):
-        if not shutil.which(tool):
-            sys.exit("xscreensaver_test.py: %s is missing (make test installs it)" % tool)
+    xserver.require_tools("xscreensaver_test.py", ("Xvfb", "import", "xscreensaver", "xscreensaver-command", "setpriv"))
     unittest.main(argv=[sys.argv[0], "-v", *rest])

@@ -5,8 +5,11 @@ meet; its number is read back from the pipe it writes to. The test scripts impor
 their own directory (a script's directory is first on its import path).
 """
 import os
+import shutil
 import subprocess
+import sys
 import time
+import unittest
 
 
 def start_xvfb(width, height, *extra, wait_for_client=True):
@@ -40,3 +43,21 @@ def start_xvfb(width, height, *extra, wait_for_client=True):
 def stop_xvfb(proc):
     proc.terminate()
     proc.wait()
+
+
+def require_tools(script, tools):
+    """Ends the script with one plain line when a program it runs is not installed."""
+    for tool in tools:
+        if not shutil.which(tool):
+            sys.exit("%s: %s is missing (make test installs it)" % (script, tool))
+
+
+def run_tests(start, stop, argv):
+    """Runs the script's test cases between start() and stop() (stop runs whatever happens);
+    the process's status is 0 when every case passed."""
+    start()
+    try:
+        result = unittest.main(argv=[sys.argv[0], "-v", *argv], exit=False).result
+    finally:
+        stop()
+    sys.exit(0 if result.wasSuccessful() else 1)

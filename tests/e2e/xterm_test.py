@@ -147,12 +147,5 @@ if __name__ == "__main__":
     parser.add_argument("--finder", required=True)
     args, rest = parser.parse_known_args()
     TERM_PROGRAM, FINDER = args.term, args.finder
-    for tool in ("Xvfb", "xterm", "xdotool", "import"):
-        if not shutil.which(tool):
-            sys.exit("xterm_test.py: %s is missing (make test installs it)" % tool)
-    start_xvfb()
-    try:
-        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
-    finally:
-        xserver.stop_xvfb(xvfb)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    xserver.require_tools("xterm_test.py", ("Xvfb", "xterm", "xdotool", "import"))
+    xserver.run_tests(start_xvfb, lambda: xserver.stop_xvfb(xvfb), rest)
