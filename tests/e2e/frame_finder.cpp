@@ -12,6 +12,12 @@
 //                                  pixel at (X, Y), each channel within T levels (a
 //                                  terminal's sixel picture: its colours are percentages).
 //   bbstro-frame-finder --farewell prints the farewell bytes the show ends with.
+//   bbstro-frame-finder --text-screen SHOT.ppm
+//                                  exit 0 when the screenshot shows exactly the 80x25
+//                                  text screen holding the farewell (light grey 8x8
+//                                  glyphs on black, 640x200 scaled to 4:3 and centred,
+//                                  black bars); otherwise prints how many of its 640x200
+//                                  pixels, and of the bars, differ, and exits 1.
 //
 // The frames are computed in-process with the plain yardstick routines, and their
 // colours from the palette's 6-bit levels by bit replication, as the window shows them.
@@ -26,6 +32,7 @@
 
 #include "driver/driver.h"
 #include "driver/farewell.h"
+#include "platform/platform.h"
 #include "reference/reference_show.h"
 #include "tables/height_map.h"
 #include "tables/light_paths.h"
@@ -52,9 +59,55 @@ bool readPpm(const char* path, Image& img) {
     return static_cast<bool>(in);
 }
 
+// The text screen as a console shows the farewell: rows down on LF, back to the first
+// column on CR, each other byte its glyph; light grey (level 42 of 63) on black.
+int textScreenDifferences(const Image& shot) {
+    std::vector<uint32_t> expected(640 * 200, 0);
+    const uint8_t* font = romFont8x8();
+    int row = 0, column = 0;
+    for (const char* p = farewellMessage.data(); *p && *p != '$'; ++p) {
+        const auto byte = static_cast<uint8_t>(*p);
+        if (byte == '\n') {
+            ++row;
+        } else if (byte == '\r') {
+            column = 0;
+        } else {
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (font[byte * 8 + y] & (0x80 >> x)) expected[(row * 8 + y) * 640 + column * 8 + x] = 0xAAAAAA;
+            ++column;
+        }
+    }
+    const double scale = std::min(shot.width / 320.0, shot.height / 240.0);
+    const int viewW = static_cast<int>(320 * scale), viewH = static_cast<int>(240 * scale);
+    const int ox = (shot.width - viewW) / 2, oy = (shot.height - viewH) / 2;
+    const auto at = [&shot](int x, int y) {
+        const uint8_t* p = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+        return static_cast<uint32_t>((p[0] << 16) | (p[1] << 8) | p[2]);
+    };
+    int wrong = 0, barsLit = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 640; ++x)
+            wrong += at(ox + static_cast<int>((x + 0.5) * viewW / 640),
+                        oy + static_cast<int>((y + 0.5) * viewH / 200)) != expected[y * 640 + x];
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if ((x < ox - 1 || x > ox + viewW || y < oy - 1 || y > oy + viewH) && at(x, y) != 0) ++barsLit;
+    std::printf("%d %d\n", wrong, barsLit);
+    return wrong + barsLit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--text-screen") {
+        Image shot;
+        if (!readPpm(argv[2], shot)) {
+            std::fprintf(stderr, "bbstro-frame-finder: %s is not a binary 8-bit PPM\n", argv[2]);
+            return 2;
+        }
+        return textScreenDifferences(shot) == 0 ? 0 : 1;
+    }
     if (argc == 2 && std::string(argv[1]) == "--farewell") {
         const char* text = farewellMessage.data();
         const std::size_t length = std::strcspn(text, "$");

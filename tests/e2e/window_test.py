@@ -9,6 +9,9 @@ two keyboard layouts, do not end it; a key, a window close, the window destroyed
 killed by another client, SIGTERM, SIGINT and SIGHUP end it through the exit sequence
 (status 1, the farewell bytes on stdout); a farewell that cannot be written is said on
 stderr; with no display it says so on one line and exits 2 instead of running invisibly.
+With --farewell-screen the window becomes, after the key, exactly the 80x25 text screen
+holding the farewell, on both paths, until a key (not a bare modifier), a click or the
+time is up; a close or a signal still ends the show at once; bad options exit 2.
 """
 import argparse
 import os
@@ -63,14 +66,14 @@ def press_in(window, key):
 class Show:
     """One run of bbstro on the test display."""
 
-    def __init__(self, env=None, program=None, stdout=subprocess.PIPE, preexec_fn=None):
+    def __init__(self, env=None, program=None, stdout=subprocess.PIPE, preexec_fn=None, args=()):
         def prepare():
             # A test run started in the background (`make test &`) has SIGINT ignored, and a
             # program keeps an ignored SIGINT ignored: the show starts as from a terminal.
             signal.signal(signal.SIGINT, signal.SIG_DFL)
             if preexec_fn:
                 preexec_fn()
-        self.proc = subprocess.Popen([program or SHOW], env=env or x_env(), stdout=stdout,
+        self.proc = subprocess.Popen([program or SHOW, *args], env=env or x_env(), stdout=stdout,
                                      stderr=subprocess.PIPE, preexec_fn=prepare)
         self.window = None
 
@@ -135,6 +138,22 @@ def screenshot_frame(tmp, window="root"):
     raise AssertionError("the screen shows no frame of the show exactly: closest (frame, differing pixels): " + last)
 
 
+def screenshot_text_screen(tmp):
+    """Asserts that the display shows exactly the text screen with the farewell."""
+    last = None
+    for _ in range(10):
+        shot = os.path.join(tmp, "text.ppm")
+        subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot], check=True,
+                       env=x_env())
+        r = subprocess.run([FINDER, "--text-screen", shot], capture_output=True, text=True)
+        if r.returncode == 0:
+            return
+        last = r.stdout + r.stderr
+        time.sleep(0.2)
+    raise AssertionError("the screen does not show the farewell's text screen: differing (pixels, bar pixels): "
+                         + last)
+
+
 class WindowTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
@@ -180,6 +199,58 @@ class WindowTest(unittest.TestCase):
                 self.assertNotEqual(screenshot_frame(self.tmp), first, "the show is not animating")
                 xdotool("key", "a")
                 self.assert_ended_by_exit_sequence(show)
+
+    def test_farewell_screen_shows_the_farewell_until_a_key_a_click_or_the_time_is_up(self):
+        for path in PATHS:
+            with self.subTest(path=path, ends_by="a key"):
+                show = self.start(env=x_env(BBSTRO_PRESENTATION=path), args=["--farewell-screen"])
+                show.wait_for_window()
+                xdotool("key", "a")
+                screenshot_text_screen(self.tmp)
+                for key in ("shift", "ctrl", "alt"):
+                    xdotool("key", key)
+                self.assertTrue(show.running_after(0.5), "the text screen went without a keystroke")
+                xdotool("key", "b")
+                self.assert_ended_by_exit_sequence(show)
+        with self.subTest(ends_by="a click"):
+            show = self.start(args=["--farewell-screen"])
+            show.wait_for_window()
+            xdotool("key", "a")
+            screenshot_text_screen(self.tmp)
+            xdotool("click", "1")
+            self.assert_ended_by_exit_sequence(show)
+        with self.subTest(ends_by="the time"):
+            show = self.start(args=["--farewell-screen", "--farewell-seconds", "2"])
+            show.wait_for_window()
+            xdotool("key", "a")
+            screenshot_text_screen(self.tmp)
+            self.assert_ended_by_exit_sequence(show)
+        with self.subTest(ends_by="SIGTERM, at once, with no text screen"):
+            show = self.start(args=["--farewell-screen"])
+            show.wait_for_window()
+            show.proc.send_signal(signal.SIGTERM)
+            status, out, _ = show.finish(timeout=3)
+            self.assertEqual((status, out), (1, farewell()))
+        with self.subTest(ends_by="a key, as today, without the option"):
+            show = self.start(args=["--no-farewell-screen"])
+            show.wait_for_window()
+            xdotool("key", "a")
+            status, out, _ = show.finish(timeout=3)
+            self.assertEqual((status, out), (1, farewell()))
+
+    def test_bad_options_are_refused_and_help_is_given(self):
+        for args, wanted in ((["--farewell-seconds", "0"], "--farewell-seconds"),
+                             (["--farewell-seconds", "3601"], "--farewell-seconds"),
+                             (["--farewell-screen", "--no-farewell-screen"], "excludes"),
+                             (["--fullscreen"], "--fullscreen")):
+            with self.subTest(args=args):
+                status, out, err = self.start(args=args).finish()
+                self.assertEqual((status, out), (2, b""))
+                self.assertIn(wanted, err.decode())
+                self.assertIn("usage: bbstro", err.decode())
+        status, out, _ = self.start(args=["--help"]).finish()
+        self.assertEqual(status, 0)
+        self.assertIn(b"--farewell-screen", out)
 
     def test_automatic_choice_takes_the_framebuffer_without_a_gpu_and_a_bad_choice_is_refused(self):
         show = self.start(env=x_env(BBSTRO_PRESENTATION="auto"))

@@ -22,3 +22,9 @@ bool writeConsole(const char* bytes, std::size_t count, std::string& reason);
 // ends then as on SIGTERM, through the exit sequence. Always false where there is no such
 // signal.
 bool consoleHungUp();
+
+// True when the console the program writes to is its own alone: Windows made it for this
+// program (started from Explorer, not from a Command Prompt), it closes with the program,
+// and standard output goes to it. Nobody will read what is printed there once the program
+// ends. Always false on POSIX, where a terminal outlives the program.
+bool consoleIsOwnAlone();

@@ -59,3 +59,5 @@ bool writeConsole(const char* bytes, std::size_t count, std::string& reason) {
 }
 
 bool consoleHungUp() { return hungUp != 0; }
+
+bool consoleIsOwnAlone() { return false; }

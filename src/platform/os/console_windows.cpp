@@ -2,6 +2,7 @@
 // mode would turn every LF into CR LF), written through the C runtime and checked.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -41,3 +42,9 @@ bool writeConsole(const char* bytes, std::size_t count, std::string& reason) {
 
 // Closing the console ends a Windows program without a signal the show could answer.
 bool consoleHungUp() { return false; }
+
+bool consoleIsOwnAlone() {
+    DWORD processes[2];
+    DWORD mode = 0;
+    return GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}

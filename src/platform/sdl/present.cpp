@@ -36,6 +36,7 @@ bool lookupValid;
 // The renderer path.
 SDL_Renderer* renderer;
 SDL_Texture* texture;
+SDL_Texture* wideTexture;  // the text screen's, made when first shown
 
 // The framebuffer path.
 SDL_Surface* surface;
@@ -117,23 +118,29 @@ void makeLookup(const ColourRegisters& registers) {
     lookupValid = true;
 }
 
-void presentThroughRenderer(const uint8_t* indices) {
+void presentThroughRenderer(const uint8_t* indices, int width) {
+    if (width != SCREEN_WIDTH && !wideTexture)
+        wideTexture =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, SCREEN_HEIGHT);
+    SDL_Texture* target = width == SCREEN_WIDTH ? texture : wideTexture;
+    if (!target) return;
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+    if (SDL_LockTexture(target, nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
-            indexedToPixels(indices + y * SCREEN_WIDTH, SCREEN_WIDTH, lookup,
+            indexedToPixels(indices + y * width, width, lookup,
                             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<long>(y) * pitch));
-        SDL_UnlockTexture(texture);
+        SDL_UnlockTexture(target);
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);  // a presented back buffer's contents are undefined: bars every frame
     const SDL_Rect picture = {0, 0, SCREEN_WIDTH, DISPLAY_HEIGHT};
-    SDL_RenderCopy(renderer, texture, nullptr, &picture);
+    SDL_RenderCopy(renderer, target, nullptr, &picture);
     SDL_RenderPresent(renderer);
 }
 
-void presentThroughFramebuffer(const uint8_t* indices, const ColourRegisters& registers) {
+void presentThroughFramebuffer(const uint8_t* indices, const ColourRegisters& registers, int width) {
+    if (width != scaleMap.sourceWidth) redrawAll = true;
     if (redrawAll) {
         SDL_Surface* now = SDL_GetWindowSurface(window);  // remade by SDL after a resize
         if (!now) return;
@@ -142,10 +149,10 @@ void presentThroughFramebuffer(const uint8_t* indices, const ColourRegisters& re
             mappedWidth = -1;
         }
         surface = now;
-        if (surface->w != mappedWidth || surface->h != mappedHeight) {
+        if (surface->w != mappedWidth || surface->h != mappedHeight || width != scaleMap.sourceWidth) {
             mappedWidth = surface->w;
             mappedHeight = surface->h;
-            makeScaleMap(scaleMap, surface->w, surface->h);
+            makeScaleMap(scaleMap, surface->w, surface->h, width);
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars, once a size
         }
     }
@@ -229,13 +236,13 @@ PresentPath presentationPath() { return path; }
 
 const char* presentationDescription() { return description.c_str(); }
 
-void presentPicture(const uint8_t* indices, const ColourRegisters& registers) {
-    if (!window) return;
+void presentPicture(const uint8_t* indices, const ColourRegisters& registers, int width) {
+    if (!window || (width != SCREEN_WIDTH && width != MAX_PICTURE_WIDTH)) return;
     if (path == PresentPath::RENDERER) {
         if (!lookupValid || lookupVersion != registers.version) makeLookup(registers);
-        presentThroughRenderer(indices);
+        presentThroughRenderer(indices, width);
     } else {
-        presentThroughFramebuffer(indices, registers);
+        presentThroughFramebuffer(indices, registers, width);
     }
 }
 
@@ -243,8 +250,10 @@ void presentationInvalidated() { redrawAll = true; }
 
 void closePresentation() {
     if (texture) SDL_DestroyTexture(texture);
+    if (wideTexture) SDL_DestroyTexture(wideTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
     texture = nullptr;
+    wideTexture = nullptr;
     renderer = nullptr;
     surface = nullptr;  // the window's own; it goes with the window
     window = nullptr;

@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include "platform/common/colour_registers.h"
+#include "types.h"
 
 enum class PresentChoice {
     AUTOMATIC,    // the renderer where GL is hardware, the framebuffer where it is not
@@ -48,9 +49,12 @@ bool openPresentation(SDL_Window* window, PresentPath path, bool vsync);
 PresentPath presentationPath();
 const char* presentationDescription();
 
-// Shows `indices` (320x200 colour indices, row-major) through `registers` (the lookup is
-// remade when their version changes). Cheap to call every frame.
-void presentPicture(const uint8_t* indices, const ColourRegisters& registers = colourRegisters);
+// Shows `indices` (`width`x200 colour indices, row-major) through `registers` (the lookup
+// is remade when their version changes). Cheap to call every frame. `width` is 320, the
+// show's picture, or 640, the text screen (80 columns of 8 pixels): both fill the same 4:3
+// rectangle, as the two modes filled the same tube.
+void presentPicture(const uint8_t* indices, const ColourRegisters& registers = colourRegisters,
+                    int width = SCREEN_WIDTH);
 
 // The window was exposed or resized: the next presentPicture redraws all of it, bars too
 // (and on the framebuffer path takes the window's new size).

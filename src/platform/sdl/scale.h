@@ -1,5 +1,6 @@
 // scale.h -- the picture's place in a window and the one pass that looks up its colours and
-// scales it there: 320x200 colour indices shown at 4:3, centred, letterboxed, nearest pixel.
+// scales it there: 320x200 colour indices (or the 640x200 of the text screen) shown at
+// 4:3, centred, letterboxed, nearest pixel.
 #pragma once
 
 #include <array>
@@ -36,18 +37,25 @@ constexpr int sourceOf(int drawnIndex, int drawn, int source) {
     return static_cast<int>((2L * drawnIndex + 1) * source / (2L * drawn));
 }
 
+// The widest picture shown: the text screen, 80 columns of 8 pixels.
+inline constexpr int MAX_PICTURE_WIDTH = 640;
+
 // The scaling of one picture size: each source column's run of window columns, and the
-// source row of each window row. Made when the window's size changes.
+// source row of each window row. Made when the window's size (or the picture's width)
+// changes. The picture is `sourceWidth` x 200 (320, or 640 for the text screen); either
+// fills the same 4:3 rectangle.
 struct ScaleMap {
     PictureRect rect;
-    std::array<int, SCREEN_WIDTH + 1> columnStart{};  // source x covers [columnStart[x], columnStart[x+1])
-    std::vector<uint16_t> rowSource;                  // window row (inside rect) -> source row
+    int sourceWidth = SCREEN_WIDTH;
+    std::array<int, MAX_PICTURE_WIDTH + 1> columnStart{};  // source x covers [columnStart[x], columnStart[x+1])
+    std::vector<uint16_t> rowSource;                       // window row (inside rect) -> source row
 };
-inline void makeScaleMap(ScaleMap& map, int width, int height) {
+inline void makeScaleMap(ScaleMap& map, int width, int height, int sourceWidth = SCREEN_WIDTH) {
     map.rect = placePicture(width, height);
+    map.sourceWidth = sourceWidth;
     int dx = 0;
-    for (int sx = 0; sx <= SCREEN_WIDTH; ++sx) {
-        while (dx < map.rect.w && sourceOf(dx, map.rect.w, SCREEN_WIDTH) < sx) ++dx;
+    for (int sx = 0; sx <= sourceWidth; ++sx) {
+        while (dx < map.rect.w && sourceOf(dx, map.rect.w, sourceWidth) < sx) ++dx;
         map.columnStart[sx] = dx;
     }
     map.rowSource.resize(map.rect.h);
@@ -75,8 +83,8 @@ void scalePicture(const uint8_t* indices, const std::array<uint32_t, 256>& looku
             std::memcpy(row, previous, rowBytes);
             continue;
         }
-        const uint8_t* source = indices + sy * SCREEN_WIDTH;
-        for (int sx = 0; sx < SCREEN_WIDTH; ++sx) {
+        const uint8_t* source = indices + sy * map.sourceWidth;
+        for (int sx = 0; sx < map.sourceWidth; ++sx) {
             const uint32_t colour = lookup[source[sx]];
             for (int dx = map.columnStart[sx]; dx < map.columnStart[sx + 1]; ++dx) {
                 if constexpr (Bytes == 4) {

@@ -1,5 +1,7 @@
 // sdl_platform.cpp -- the platform on SDL2: mode 13h is a window showing `screen` through
-// the colour registers, at 4:3, sharp, letterboxed; the keyboard is the window's.
+// the colour registers, at 4:3, sharp, letterboxed; the keyboard is the window's. Mode 03h
+// closes the window, or, where the farewell screen is chosen, turns it into the 80x25
+// text screen that shows what is printed until the user dismisses it.
 // main() is the show's own, not SDL's: on Windows SDL would otherwise rename it.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -15,8 +17,10 @@
 #include "platform/common/pacing.h"
 #include "platform/os/console.h"
 #include "platform/platform.h"
+#include "platform/sdl/farewell_screen.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/text_screen.h"
 #include "platform/sdl/window_system.h"
 
 #ifndef BBSTRO_FRAME_RATE
@@ -39,7 +43,14 @@ constexpr int WINDOWED_HEIGHT = 720;
 SDL_Window* window;
 int waitingKeys;  // keystrokes seen and not yet taken by readKey
 bool endNoted;    // the window's loss or the terminal's hang-up has made its keystroke
+bool goAway;      // the window closed, a signal or a hang-up: no text screen after that
 PaceSchedule schedule;
+
+FarewellScreen farewellChoice = FarewellScreen::AUTOMATIC;
+int farewellSeconds = FAREWELL_SECONDS;
+bool textMode;  // the window is the text screen
+TextScreen textScreen;
+std::array<uint8_t, TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT> textPixels;
 
 // What a user can act on: which display was tried and why it failed, on one line. A
 // machine without a display can still make the show into files.
@@ -102,7 +113,13 @@ void startVideo() {
 }
 
 void drawWindow() {
-    if (!windowLost()) presentPicture(screen.data());
+    if (windowLost()) return;
+    if (textMode) {
+        drawTextScreen(textScreen, romFont8x8(), textPixels.data());
+        presentPicture(textPixels.data(), colourRegisters, TEXT_SCREEN_WIDTH);
+    } else {
+        presentPicture(screen.data());
+    }
 }
 
 void handle(const SDL_Event& e) {
@@ -112,6 +129,7 @@ void handle(const SDL_Event& e) {
             break;
         case SDL_QUIT:  // window closed, SIGINT or SIGTERM: leave through the exit sequence
             ++waitingKeys;
+            goAway = true;
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -129,6 +147,7 @@ void handle(const SDL_Event& e) {
 void noteLostWindowOrConsole() {
     if (endNoted || !(windowLost() || consoleHungUp())) return;
     endNoted = true;
+    goAway = true;
     ++waitingKeys;
 }
 
@@ -185,6 +204,51 @@ void closeWindow() {
     SDL_Quit();
 }
 
+bool farewellScreenWanted() {
+    if (farewellChoice == FarewellScreen::AUTOMATIC) return consoleIsOwnAlone();
+    return farewellChoice == FarewellScreen::SHOWN;
+}
+
+// Mode 03h in the window: black, the cursor top-left, the text screen's colours in the
+// registers (a mode set reloads them on the VGA too). Keys and clicks made before the text
+// screen appeared do not dismiss it unseen.
+void openTextScreen() {
+    textMode = true;
+    textScreen = TextScreen();
+    storePaletteEntry(TEXT_BACKGROUND, 0, 0, 0);
+    storePaletteEntry(TEXT_FOREGROUND, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    presentationInvalidated();
+    drawWindow();
+}
+
+// The text screen stays until a keystroke (a held key's repeats are none), a mouse button,
+// the window closing or lost, a signal, a hang-up or the time is up.
+void awaitDismissal() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(farewellSeconds);
+    while (std::chrono::steady_clock::now() < deadline && !windowLost() && !consoleHungUp()) {
+        SDL_Event e;
+        if (windowSystemLost() || !SDL_WaitEventTimeout(&e, 100)) continue;
+        switch (e.type) {
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && makesKeystroke(e.key.keysym.sym, e.key.keysym.scancode)) return;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_QUIT:
+                return;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    presentationInvalidated();
+                    drawWindow();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 // Waits for this frame's slot on the schedule (pacing.h), sleeping, not spinning.
 void pace() {
     constexpr PaceClock::duration PERIOD = periodOf(FRAME_RATE);
@@ -196,11 +260,19 @@ void pace() {
 
 Surface screen;
 
+void chooseFarewellScreen(FarewellScreen choice, int seconds) {
+    farewellChoice = choice;
+    farewellSeconds = seconds;
+}
+
 void setVideoMode(uint8_t mode) {
     if (mode == MODE_GRAPHICS_320X200) {
+        textMode = false;
         if (!window) openWindow();
         screen.fill(0);
         drawWindow();
+    } else if (window && !goAway && !windowLost() && farewellScreenWanted()) {
+        openTextScreen();
     } else {
         closeWindow();
     }
@@ -239,12 +311,18 @@ void readKey() {
 void printDollarString(const char* text) {
     const char* end = std::strchr(text, '$');
     std::string reason;
-    if (!writeConsole(text, end ? static_cast<std::size_t>(end - text) : std::strlen(text), reason))
+    const std::size_t length = end ? static_cast<std::size_t>(end - text) : std::strlen(text);
+    if (!writeConsole(text, length, reason))
         (void)std::fprintf(stderr, "bbstro: the farewell could not be written to standard output: %s\n",
                            reason.c_str());
+    if (textMode && window) {
+        writeText(textScreen, text, length);
+        drawWindow();
+    }
 }
 
 void exitProgram(int status) {
+    if (textMode && window) awaitDismissal();
     if (window) closeWindow();
     std::exit(status);
 }
