@@ -33,7 +33,7 @@ test:
 	$(MAKE) --no-print-directory record
 	$(MAKE) --no-print-directory web
 	$(MAKE) --no-print-directory windows
-	cmake --build --preset windows --target bbstro_tests -j $(JOBS)
+	cmake --build --preset windows --target bbstro_tests bbstro-windows-helper -j $(JOBS)
 	cmake --preset release -DBBSTRO_WINE_TESTS=ON >/dev/null
 	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
 	cmake --build --preset release -j $(JOBS)

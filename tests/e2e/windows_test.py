@@ -30,7 +30,7 @@ import zipfile
 
 import xserver
 
-ZIP = UNIT_TESTS = ICON = RECORD = FINDER = PREFIX = WINE = None
+ZIP = UNIT_TESTS = ICON = RECORD = FINDER = PREFIX = WINE = HELPER = None
 PROGRAMS = None  # the unpacked zip's folder
 DISPLAY = None
 SCREEN = (1280, 1024)
@@ -287,8 +287,9 @@ class WindowsTest(unittest.TestCase):
                                 "%d bytes from Windows, %d from Linux" % (len(windows.stdout), len(linux.stdout)))
 
     def record_windows(self, args, where, **kw):
+        kw.setdefault("timeout", 300)
         return subprocess.run([WINE, exe("bbstro-record.exe"), *args], env=wine_env(), cwd=where,
-                              capture_output=True, timeout=300, **kw)
+                              capture_output=True, **kw)
 
     def old_file_in(self, name):
         where = self.dir(name)
@@ -353,21 +354,95 @@ class WindowsTest(unittest.TestCase):
         self.assertTrue(r.stderr.startswith(b"bbstro-record: "), r.stderr)
         self.assert_only_the_old_file_in(where)
 
+    def hold_open(self, path):
+        """Another Windows program holding `path` open, as an editor or viewer does (shared
+        for reading only), until the test ends."""
+        holder = subprocess.Popen([WINE, HELPER, "hold", path], env=wine_env(), stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.procs.append(holder)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        return holder
+
+    def test_device_names_are_refused_by_name_before_recording_and_nul_discards(self):
+        where = self.dir("devices")
+        for name, said in (("CON", "the console"), ("con.gif", "the console"), ("CONOUT$", "the console"),
+                           ("conin$.raw", "the console"), ("nul.gif", "discards everything"),
+                           ("aux.png", "a serial port"), ("com1.gif", "a serial port"), ("Com9.raw", "a serial port"),
+                           ("prn.gif", "a printer port"), ("lpt1.raw", "a printer port"),
+                           ("nul .gif", "discards everything"), ("sub\\aux.gif", "a serial port")):
+            with self.subTest(name=name):
+                # Thousands of frames: a refusal after recording would not come in time.
+                frames = "1" if name.endswith(".png") else "100000"
+                args = ["--frames", frames, "-o", name] + ([] if "." in name else ["--format", "raw"])
+                r = self.record_windows(args, where, timeout=60)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"Windows takes", r.stderr)
+                self.assertIn(said.encode(), r.stderr)
+                self.assertEqual(os.listdir(where), [])
+        with self.subTest(name="NUL with --format: discarded on purpose"):
+            r = self.record_windows(["--frames", "3", "--format", "gif", "-o", "NUL"], where)
+            self.assertEqual((r.returncode, r.stderr), (0, b""))
+            self.assertEqual(os.listdir(where), [])
+
+    def test_non_ascii_names_are_right_on_disk_and_in_messages(self):
+        where = self.dir("names")
+        r = self.record_windows(["--frames", "2", "-o", "Grüße – 東京.gif"], where)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(os.listdir(where), ["Grüße – 東京.gif"])
+        r = self.record_windows(["--frames", "2", "-o", "Größe\\show.gif"], where)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot write Größe\\show.gif: its directory".encode(), r.stderr)
+
+    def test_a_file_held_open_or_a_name_too_long_is_refused_before_recording_and_leaves_nothing(self):
+        where = self.old_file_in("held")
+        holder = self.hold_open(os.path.join(where, "show.gif"))
+        r = self.record_windows(["--frames", "100000", "-o", "show.gif"], where, timeout=60)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr, b"bbstro-record: cannot replace show.gif: another program has it open; close it "
+                                   b"there and try again\r\n")
+        holder.communicate(timeout=30)
+        self.assert_only_the_old_file_in(where)
+        for name, said in (("x" * 300 + ".gif", b"characters long; a name may have at most 255"),
+                           ("d" * 120 + "\\" + "f" * 150 + ".gif", b"its full path is"),
+                           ("p" * 250, b"characters long")):
+            with self.subTest(name=name[:20]):
+                where = self.old_file_in("long")
+                os.makedirs(os.path.join(where, "d" * 120), exist_ok=True)
+                fmt = [] if name.endswith(".gif") else ["--format", "png"]
+                r = self.record_windows(["--frames", "100000", *fmt, "-o", name], where, timeout=60)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(said, r.stderr)
+                self.assertEqual(sorted(os.listdir(where)), ["d" * 120, "show.gif"])
+
+    def test_a_frame_held_open_in_an_old_folder_of_frames_is_refused_and_leaves_nothing(self):
+        where = self.dir("old-frames")
+        r = self.record_windows(["--frames", "3", "--format", "png", "-o", "frames"], where)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        before = tree(where)
+        holder = self.hold_open(os.path.join(where, "frames", "frame-0002.png"))
+        r = self.record_windows(["--start", "50", "--frames", "3", "--format", "png", "-o", "frames"], where)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr, b"bbstro-record: cannot replace the frames in frames: frame-0002.png: another "
+                                   b"program has it open; close it there and try again\r\n")
+        holder.communicate(timeout=30)
+        self.assertEqual(tree(where), before)  # the old frames as they were, no temporary folder
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--zip", required=True)
     parser.add_argument("--unit-tests", required=True)
+    parser.add_argument("--helper", required=True, help="bbstro-windows-helper.exe: holds files, owns windows")
     parser.add_argument("--icon", required=True, help="the .ico the build cut from the show")
     parser.add_argument("--record", required=True, help="the Linux bbstro-record")
     parser.add_argument("--frames", required=True, help="the frame finder")
     parser.add_argument("--prefix", required=True, help="the wine prefix (made when missing)")
     args, rest = parser.parse_known_args()
-    ZIP, UNIT_TESTS, ICON, RECORD, FINDER = (os.path.abspath(p) for p in (args.zip, args.unit_tests, args.icon,
-                                                                          args.record, args.frames))
+    ZIP, UNIT_TESTS, ICON, RECORD, FINDER, HELPER = (os.path.abspath(p) for p in (
+        args.zip, args.unit_tests, args.icon, args.record, args.frames, args.helper))
     PREFIX = os.path.abspath(args.prefix)
     xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
-    for path in (ZIP, UNIT_TESTS, ICON):
+    for path in (ZIP, UNIT_TESTS, ICON, HELPER):
         if not os.path.exists(path):
             sys.exit("windows_test.py: %s is missing (make test builds it, after make windows)" % path)
     WINE = find_wine()

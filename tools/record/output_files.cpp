@@ -30,6 +30,43 @@ bool parentIsThere(const std::string& given, const std::string& target, std::str
     return true;
 }
 
+// Windows' device names, refused as names of output: a file of that name cannot exist. A
+// bare NUL, the device that takes everything and keeps nothing, is written into on
+// purpose (with --format, as its name tells no format).
+bool refusedDevice(const std::string& given, std::string& error) {
+    const std::string device = os::reservedDevice(given);
+    if (device.empty()) return false;
+    std::string name = os::nameOf(given);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (device == "NUL" && name == "NUL") return false;
+    const std::string takes =
+        "cannot write " + given + ": Windows takes " + device + ", with any extension and in any folder, for ";
+    if (device == "CON" || device == "CONIN$" || device == "CONOUT$")
+        error = takes + "the console, not a file; pipe the output into a program or give a file";
+    else if (device == "NUL")
+        error = takes +
+                "the device that discards everything, not a file; choose another name (-o NUL with "
+                "--format discards the output on purpose)";
+    else
+        error = takes + (device[0] == 'C' || device == "AUX" ? "a serial port" : "a printer port") +
+                ", not a file; choose another name";
+    return true;
+}
+
+// Every old frame must go when the new set takes its place: none may be held open.
+bool oldFramesReplaceable(const std::string& path, const std::string& directory, std::string& error) {
+    std::vector<std::string> names;
+    std::string reason;
+    if (!os::listDirectory(directory, names, reason)) return true;  // said when it matters
+    for (const std::string& name : names)
+        if (isFrameName(name) && !os::replaceable(directory + "/" + name, reason)) {
+            error = "cannot replace the frames in " + path + ": " + name + ": " + reason;
+            return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 bool isFrameName(const std::string& name) {
@@ -63,6 +100,7 @@ bool PendingFile::open(const std::string& given, std::string& error) {
         inPlace = true;
         return true;
     }
+    if (refusedDevice(given, error)) return false;
     os::Kind kind;
     std::string reason;
     if (!os::kindOf(given, kind, reason)) {
@@ -98,6 +136,10 @@ bool PendingFile::open(const std::string& given, std::string& error) {
         return false;
     }
     if (kind == os::Kind::MISSING && !parentIsThere(given, target, error)) return false;
+    if (kind == os::Kind::REGULAR && !os::replaceable(target, reason)) {
+        error = "cannot replace " + given + ": " + reason;
+        return false;
+    }
     file = os::createTemporaryFile(os::parentOf(target), temporary, reason);
     if (!file) {
         error = "cannot create a file in " + os::parentOf(target) + ": " + reason;
@@ -150,6 +192,7 @@ PendingDirectory::~PendingDirectory() {
 
 bool PendingDirectory::open(const std::string& given, std::string& error) {
     path = withoutTrailingSeparators(given);
+    if (refusedDevice(path, error)) return false;
     os::Kind kind;
     std::string reason;
     if (!os::kindOf(path, kind, reason)) {
@@ -158,6 +201,12 @@ bool PendingDirectory::open(const std::string& given, std::string& error) {
     }
     if (kind != os::Kind::MISSING && kind != os::Kind::DIRECTORY) {
         error = "cannot write frames into " + path + ": it is not a directory";
+        return false;
+    }
+    // The frames' names must fit too: the longest path written is a frame's.
+    os::Kind frameKind;
+    if (!os::kindOf(path + "/frame-0001.png", frameKind, reason)) {
+        error = "cannot write frames into " + path + ": " + reason;
         return false;
     }
     if (!os::resolveLinks(path, target, reason)) {
@@ -178,6 +227,7 @@ bool PendingDirectory::open(const std::string& given, std::string& error) {
                         ", which is not a frame; give a new or empty directory, or one of earlier frames only";
                 return false;
             }
+        if (!oldFramesReplaceable(path, target, error)) return false;
     }
     if (!os::createTemporaryDirectory(os::parentOf(target), temporary, reason)) {
         error = "cannot create a directory in " + os::parentOf(target) + ": " + reason;
@@ -198,6 +248,11 @@ FILE* PendingDirectory::create(const std::string& name, std::string& error) {
 
 bool PendingDirectory::commit(std::string& error) {
     std::string old, reason;
+    // Asked again: another program may have opened an old frame during the recording.
+    if (!oldFramesReplaceable(path, target, error)) {
+        discard();
+        return false;
+    }
     if (!os::replaceDirectory(temporary, target, old, reason)) {
         error = "cannot put the frames in place at " + path + ": " + reason;
         discard();
@@ -212,9 +267,18 @@ bool PendingDirectory::commit(std::string& error) {
         for (const std::string& name : names)
             if (isFrameName(name) && os::isPlainFile(old + "/" + name)) os::removeFile(old + "/" + name);
     os::removeDirectory(old);
-    if (os::listDirectory(old, names, reason))
-        std::fprintf(stderr, "bbstro-record: the earlier frames' directory is left as %s: it holds other files\n",
-                     old.c_str());
+    if (!os::listDirectory(old, names, reason)) return true;
+    for (const std::string& name : names)
+        if (isFrameName(name) && !os::replaceable(old + "/" + name, reason)) {
+            // Opened by another program in the moment between the last check and now.
+            error = "the new frames are in place at " + path + ", but the earlier ones are left in " + old + ": " +
+                    name + ": " + reason;
+            return false;
+        }
+    std::fprintf(stderr,
+                 "bbstro-record: the earlier frames' directory is left as %s: files other than frames were put "
+                 "there during the recording\n",
+                 old.c_str());
     return true;
 }
 

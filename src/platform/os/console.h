@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Called once at start-up, before a display or any file is opened.
 // POSIX: SIGPIPE is ignored, so a write to a closed pipe fails with EPIPE and is reported
@@ -28,3 +29,16 @@ bool consoleHungUp();
 // and standard output goes to it. Nobody will read what is printed there once the program
 // ends. Always false on POSIX, where a terminal outlives the program.
 bool consoleIsOwnAlone();
+
+// The command line as UTF-8 text. Windows: converted from the system's own UTF-16 command
+// line, so that a name in any script arrives whole on every Windows version (the ANSI code
+// page that main's arguments come in is UTF-8 only from Windows 10 1903 on, by the
+// manifest). POSIX: the arguments as given.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Makes what the program writes as UTF-8 show right on a console. Windows: a console
+// behind standard output or standard error gets the UTF-8 output code page for the run; the
+// one it had is put back by restoreConsole, which runs at exit and at the end of an
+// interrupt. POSIX: nothing (a terminal's encoding is the user's).
+void showUtf8OnConsole();
+void restoreConsole();

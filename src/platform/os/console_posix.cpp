@@ -61,3 +61,9 @@ bool writeConsole(const char* bytes, std::size_t count, std::string& reason) {
 bool consoleHungUp() { return hungUp != 0; }
 
 bool consoleIsOwnAlone() { return false; }
+
+std::vector<std::string> programArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void showUtf8OnConsole() {}
+
+void restoreConsole() {}

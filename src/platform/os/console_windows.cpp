@@ -1,11 +1,15 @@
 // console_windows.cpp -- standard output on Windows: binary mode (the C runtime's text
-// mode would turn every LF into CR LF), written through the C runtime and checked.
+// mode would turn every LF into CR LF), written through the C runtime and checked; the
+// command line in UTF-8; the console's code page for the run.
+#include <windows.h>
+// After windows.h, which it needs.
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
+#include <shellapi.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/os/console.h"
@@ -13,6 +17,12 @@
 namespace {
 
 bool stdoutClosed;
+UINT formerCodePage;  // the console's output code page before showUtf8OnConsole; 0: unchanged
+
+bool isConsole(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
 
 }  // namespace
 
@@ -47,4 +57,33 @@ bool consoleIsOwnAlone() {
     DWORD processes[2];
     DWORD mode = 0;
     return GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return {argv, argv + argc};
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+        if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), n, nullptr, nullptr);
+        text.resize(text.size() - 1);  // the terminating zero
+        arguments.push_back(text);
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+void showUtf8OnConsole() {
+    if (formerCodePage || !(isConsole(STD_OUTPUT_HANDLE) || isConsole(STD_ERROR_HANDLE))) return;
+    const UINT now = GetConsoleOutputCP();
+    if (now == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+    formerCodePage = now;
+    std::atexit(restoreConsole);
+}
+
+void restoreConsole() {
+    if (formerCodePage) SetConsoleOutputCP(formerCodePage);
+    formerCodePage = 0;
 }

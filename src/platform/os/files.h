@@ -38,8 +38,20 @@ enum class Kind {
 };
 
 // What `path` names, after symbolic links. False when that cannot be told (no permission
-// to look, a file where a directory should be), with `reason`.
+// to look, a file where a directory should be, a name longer than the system takes), with
+// `reason`.
 bool kindOf(const std::string& path, Kind& kind, std::string& reason);
+
+// The device a name means wherever it stands, whatever its extension: Windows takes CON,
+// CONIN$, CONOUT$, PRN, AUX, NUL, COM0-9 and LPT0-9 ("nul.gif", "Com1.png", "aux .raw")
+// for devices, not files. Returns its name in capitals when the last part of `path` is one,
+// and "" otherwise (always on POSIX, where such names are plain files).
+std::string reservedDevice(const std::string& path);
+
+// True when the existing file `path` can be replaced or removed now. False with `reason`
+// when another program holds it open so that it cannot ("another program has it open"),
+// or it is marked read-only. Always true on POSIX, where open files are replaced too.
+bool replaceable(const std::string& path, std::string& reason);
 
 // The path of the file that writing "to" `path` means: `path` itself, or, when `path` is
 // a symbolic link (or a chain of them), the name the last link points to, which may not

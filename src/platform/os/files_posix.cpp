@@ -277,4 +277,8 @@ void removeFile(const std::string& path) { unlink(path.c_str()); }
 
 void removeDirectory(const std::string& path) { rmdir(path.c_str()); }
 
+std::string reservedDevice(const std::string& /*path*/) { return {}; }
+
+bool replaceable(const std::string& /*path*/, std::string& /*reason*/) { return true; }
+
 }  // namespace os

@@ -1,5 +1,6 @@
 // files_windows.cpp -- the file operations of files.h on Windows. Paths are the program's
-// own (ANSI) strings, converted to the system's UTF-16 at each call; both separators work.
+// own UTF-8 strings (console.h's programArguments gives them so on every Windows version),
+// converted to the system's UTF-16 at each call; both separators work.
 #include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
@@ -20,28 +21,28 @@ constexpr int NAME_TRIES = 100;
 
 std::wstring wide(const std::string& text) {
     if (text.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
 }
 
 std::string narrow(const std::wstring& text) {
     if (text.empty()) return std::string();
     const int n =
-        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
 // The system's words for an error code, without the closing full stop and line break.
 std::string systemText(DWORD code) {
-    char* text = nullptr;
+    wchar_t* text = nullptr;
     const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out = n && text ? std::string(text, n) : "error " + std::to_string(code);
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out = n && text ? narrow(std::wstring(text, n)) : "error " + std::to_string(code);
     LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' '))
         out.pop_back();
@@ -121,7 +122,41 @@ std::string nameOf(const std::string& path) {
     return path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
 }
 
+// Windows refuses a name longer than its drives take (255 characters) and,
+// for a program that has not declared itself long-path aware (these have not: Windows 7
+// and 8 cannot), a full path of MAX_PATH characters or more. Said before anything is
+// written: otherwise the rename at the end fails, after the whole recording, as "File not
+// found".
+bool nameFits(const std::string& path, std::string& reason) {
+    const std::wstring name = wide(path);
+    const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n, L'\0');
+    const DWORD m = n ? GetFullPathNameW(name.c_str(), n, full.data(), nullptr) : 0;
+    if (m == 0 || full.rfind(L"\\\\", 0) == 0) return true;  // a device or UNC path: the system says
+    full.resize(m);
+    // NTFS, FAT32, exFAT and ReFS all take 255 UTF-16 units a name.
+    constexpr std::size_t longest = 255;
+    size_t start = 3;
+    while (start < full.size()) {
+        size_t end = full.find(L'\\', start);
+        if (end == std::wstring::npos) end = full.size();
+        if (end - start > longest) {
+            reason = "the name " + narrow(full.substr(start, end - start)) + " is " + std::to_string(end - start) +
+                     " characters long; a name may have at most " + std::to_string(longest);
+            return false;
+        }
+        start = end + 1;
+    }
+    if (full.size() >= MAX_PATH) {
+        reason = "its full path is " + std::to_string(full.size()) + " characters long; Windows takes at most " +
+                 std::to_string(MAX_PATH - 1) + " (a shorter folder or name will do)";
+        return false;
+    }
+    return true;
+}
+
 bool kindOf(const std::string& path, Kind& kind, std::string& reason) {
+    if (!nameFits(path, reason)) return false;
     const std::wstring name = wide(path);
     // Opened without access, following links, to ask the system what is there.
     HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -243,8 +278,13 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& re
 }
 
 FILE* openStream(const std::string& path, std::string& reason) {
-    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Read access too where the device gives it: a console says it is one (GetConsoleMode)
+    // only to a handle that may read.
+    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         reason = lastError();
         return nullptr;
@@ -349,5 +389,46 @@ bool replaceDirectory(const std::string& fresh, const std::string& target, std::
 void removeFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
 
 void removeDirectory(const std::string& path) { RemoveDirectoryW(wide(path).c_str()); }
+
+std::string reservedDevice(const std::string& path) {
+    static const char* const DEVICES[] = {"CON", "CONIN$", "CONOUT$", "PRN", "AUX", "NUL"};
+    std::string stem = nameOf(path);
+    stem = stem.substr(0, stem.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const char* device : DEVICES)
+        if (stem == device) return stem;
+    // COM0-COM9 and LPT0-LPT9, and with a superscript one, two or three (UTF-8).
+    if (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) {
+        const std::string digit = stem.substr(3);
+        if ((digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+            digit == "\xC2\xB3")
+            return stem;
+    }
+    return {};
+}
+
+bool replaceable(const std::string& path, std::string& reason) {
+    // Replacing and removing both need delete access, which a program holding the file open
+    // without sharing it for deletion (most do) denies.
+    HANDLE handle = CreateFileW(wide(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            reason = "it is marked read-only";
+            return false;
+        }
+        return true;
+    }
+    const DWORD code = GetLastError();
+    if (notThere(code)) return true;
+    reason = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION
+                 ? "another program has it open; close it there and try again"
+                 : systemText(code);
+    return false;
+}
 
 }  // namespace os

@@ -1,6 +1,7 @@
 // interrupts_windows.cpp -- the interrupts of interrupts.h as console control events.
 #include <windows.h>
 
+#include "platform/os/console.h"
 #include "platform/os/interrupts.h"
 
 namespace os {
@@ -42,7 +43,11 @@ const char* interruptedBy() {
 }
 
 // STATUS_CONTROL_C_EXIT, the status the system's own handler ends a process with.
-void endInterrupted() { ExitProcess(CONTROL_C_EXIT); }
+// The console's code page goes back first: ExitProcess runs no exit handlers.
+void endInterrupted() {
+    restoreConsole();
+    ExitProcess(CONTROL_C_EXIT);
+}
 
 // Windows has neither SIGPIPE nor SIGXFSZ: such writes already fail with an error.
 void letWritesFail() {}

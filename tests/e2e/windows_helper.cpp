@@ -1,0 +1,82 @@
+// windows_helper.cpp -- what the wine tests need of another Windows program:
+//
+//   bbstro-windows-helper hold PATH      opens PATH as most programs do (sharing it for
+//                                        reading only), prints "held", and keeps it open
+//                                        until standard input ends.
+//   bbstro-windows-helper window X Y W H makes a borderless window at (X, Y), W x H, as
+//                                        the Screen Saver Settings dialog's preview box,
+//                                        prints its HWND in decimal, and destroys it when
+//                                        standard input ends.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HWND window;
+
+DWORD WINAPI waitForEndOfInput(LPVOID) {
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(hwnd, message, w, l);
+}
+
+int hold(const char* path) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    std::wstring name(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, name.data(), n);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "cannot open %s: error %lu\n", path, GetLastError());
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    CloseHandle(file);
+    return 0;
+}
+
+int makeWindow(int x, int y, int width, int height) {
+    WNDCLASSW type = {};
+    type.lpfnWndProc = windowProcedure;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));  // not black: the bars must be drawn
+    type.lpszClassName = L"bbstro-preview-box";
+    RegisterClassW(&type);
+    window = CreateWindowExW(0, type.lpszClassName, L"bbstro-preview-box", WS_POPUP | WS_VISIBLE, x, y, width,
+                             height, nullptr, nullptr, type.hInstance, nullptr);
+    if (!window) return 1;
+    std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
+    std::fflush(stdout);
+    CreateThread(nullptr, 0, waitForEndOfInput, nullptr, 0, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && !std::strcmp(argv[1], "hold")) return hold(argv[2]);
+    if (argc == 6 && !std::strcmp(argv[1], "window"))
+        return makeWindow(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    std::fprintf(stderr, "usage: bbstro-windows-helper hold PATH | window X Y W H\n");
+    return 2;
+}
