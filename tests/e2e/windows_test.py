@@ -173,14 +173,14 @@ class WindowsTest(unittest.TestCase):
                            timeout=600)
         self.assertEqual(r.returncode, 0, r.stdout[-4000:] + r.stderr[-2000:])
 
-    def start_show(self):
+    def start_show(self, *args):
         """bbstro.exe on the test display, under a window manager (without one, wine takes
         seconds to destroy a window); returns the process and its window."""
         if not any(p.args == ["openbox"] for p in self.procs):
             self.procs.append(subprocess.Popen(["openbox"], env=wine_env(), stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL))
             time.sleep(1.0)
-        show = subprocess.Popen([WINE, exe("bbstro.exe")], env=wine_env(), stdout=subprocess.PIPE,
+        show = subprocess.Popen([WINE, exe("bbstro.exe"), *args], env=wine_env(), stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, cwd=self.tmp)
         self.procs.append(show)
         end = time.time() + 60
@@ -226,6 +226,38 @@ class WindowsTest(unittest.TestCase):
         self.assertNotEqual(self.screenshot_frame(), first, "the show is not animating")
         xdotool("key", "a")
         self.assert_ended_by_exit_sequence(show)
+
+    def assert_text_screen_shown(self):
+        last = None
+        end = time.time() + 15
+        while time.time() < end:
+            shot = os.path.join(self.tmp, "text.ppm")
+            subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot],
+                           check=True, env=wine_env())
+            r = subprocess.run([FINDER, "--text-screen", shot], capture_output=True, text=True)
+            if r.returncode == 0:
+                return
+            last = r.stdout + r.stderr
+            time.sleep(0.2)
+        self.fail("the screen does not show the farewell's text screen: differing (pixels, bar pixels): %s" % last)
+
+    def test_farewell_screen_shows_the_farewell_until_a_key_or_the_time_is_up(self):
+        with self.subTest(ends_by="a key"):
+            show, _ = self.start_show("--farewell-screen")
+            xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+            xdotool("key", "a")
+            self.assert_text_screen_shown()
+            xdotool("key", "shift")
+            time.sleep(0.5)
+            self.assertIsNone(show.poll(), "a bare modifier ended the text screen")
+            xdotool("key", "b")
+            self.assert_ended_by_exit_sequence(show)
+        with self.subTest(ends_by="the time"):
+            show, _ = self.start_show("--farewell-screen", "--farewell-seconds", "2")
+            xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+            xdotool("key", "a")
+            self.assert_text_screen_shown()
+            self.assert_ended_by_exit_sequence(show)
 
     def screenshot_frame(self):
         last = None
