@@ -23,9 +23,14 @@ set(BBSTRO_MANIFEST "${CMAKE_BINARY_DIR}/windows/bbstro.manifest")
 configure_file("${PROJECT_SOURCE_DIR}/windows/bbstro.manifest" "${BBSTRO_MANIFEST}" @ONLY)
 set(BBSTRO_ICON "${_icon}")
 
-# One resource script per program: the same icon and manifest, its own name.
+# One resource script per program: the same icon and manifest, its own name (and file
+# name, when it is not the target's with .exe).
 function(bbstro_windows_resources target description)
     set(BBSTRO_PROGRAM "${target}")
+    set(BBSTRO_FILE_NAME "${target}.exe")
+    if(ARGC GREATER 2)
+        set(BBSTRO_FILE_NAME "${ARGV2}")
+    endif()
     set(BBSTRO_DESCRIPTION "${description}")
     set(_rc "${CMAKE_BINARY_DIR}/windows/${target}.rc")
     configure_file("${PROJECT_SOURCE_DIR}/windows/bbstro.rc.in" "${_rc}" @ONLY)
@@ -35,8 +40,9 @@ function(bbstro_windows_resources target description)
 endfunction()
 bbstro_windows_resources(bbstro "bbstro, the board's advertisement")
 bbstro_windows_resources(bbstro-record "bbstro-record, the show as GIF, PNG or raw frames")
+bbstro_windows_resources(bbstro-scr "bbstro, the board's advertisement as a screensaver" bbstro.scr)
 
-# --- The zip: the two programs (stripped), README.txt, the licence texts -----------------
+# --- The zip: the programs (stripped), README.txt, the licence texts -----------------
 set(_name "bbstro-${PROJECT_VERSION}-win64")
 set(_stage "${CMAKE_BINARY_DIR}/zip/${_name}")
 set(_zip "${BBSTRO_ZIP_DIR}/${_name}.zip")
@@ -58,6 +64,7 @@ add_custom_command(OUTPUT "${_zip}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${_stage}/licences" "${BBSTRO_ZIP_DIR}"
     COMMAND "${CMAKE_STRIP}" -o "${_stage}/bbstro.exe" "$<TARGET_FILE:bbstro>"
     COMMAND "${CMAKE_STRIP}" -o "${_stage}/bbstro-record.exe" "$<TARGET_FILE:bbstro-record>"
+    COMMAND "${CMAKE_STRIP}" -o "${_stage}/bbstro.scr" "$<TARGET_FILE:bbstro-scr>"
     # Text for Notepad: CR LF line ends.
     COMMAND "${CMAKE_COMMAND}" -DIN=${CMAKE_BINARY_DIR}/windows/README.txt -DOUT=${_stage}/README.txt
             -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
@@ -73,7 +80,7 @@ add_custom_command(OUTPUT "${_zip}"
     COMMAND "${CMAKE_COMMAND}" -E chdir "${CMAKE_BINARY_DIR}/zip" zip -q -X -r "${_zip}.tmp" "${_name}"
     COMMAND "${CMAKE_COMMAND}" -E rename "${_zip}.tmp" "${_zip}"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    DEPENDS bbstro bbstro-record "${CMAKE_BINARY_DIR}/windows/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
+    DEPENDS bbstro bbstro-record bbstro-scr "${CMAKE_BINARY_DIR}/windows/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
             "${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt" "${BBSTRO_MINGW_COPYRIGHT}" "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMENT "Putting ${_name}.zip together")
 add_custom_target(windows_zip ALL DEPENDS "${_zip}")

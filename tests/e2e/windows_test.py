@@ -1,9 +1,18 @@
 #!/usr/bin/env python3
 """windows_test.py -- the Windows programs, as shipped in the zip, under wine.
 
-Checks what a Windows user meets, against the Linux build: the zip holds the two programs,
-README.txt and the licences, and no DLL is needed; each exe is a console program and
-carries the icon cut from the show, a DPI-aware manifest and version information.
+Checks what a Windows user meets, against the Linux build: the zip holds the programs and
+the screensaver, README.txt and the licences, and no DLL is needed; each exe is a console
+program (the screensaver a windowed one) and carries the icon cut from the show, a
+DPI-aware manifest and version information. With --farewell-screen the window becomes
+exactly the text screen with the farewell until a key or the time. bbstro.scr /s (-s, /S)
+shows exact frames full-screen and ends quietly on a key, a click or a move (not on a
+shake of two pixels); /p HWND (/p:HWND, /P HWND) draws an exact letterboxed frame into a
+window another program made and ends when that window goes; /c and no argument say so
+in a message box; other arguments are refused. bbstro-record.exe refuses device names
+(CON, nul.gif, com1.gif...), a file or old frame held open by another program and names
+too long, before recording, and leaves nothing behind; non-ASCII names are right on disk
+and in messages.
 bbstro.exe shows exactly a frame of the show in a real window (wine's own Windows display
 driver on Xvfb, with a window manager); a bare modifier does not end it; a key, closing the
 window and Ctrl+C do, with exit status 1 and the farewell byte for byte. bbstro-record.exe
@@ -147,18 +156,20 @@ class WindowsTest(unittest.TestCase):
     def test_zip_holds_the_programs_and_texts_and_the_exes_need_no_dll_and_carry_their_resources(self):
         with zipfile.ZipFile(ZIP) as z:
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
-        for wanted in ("bbstro.exe", "bbstro-record.exe", "README.txt", "LICENSE.txt",
+        for wanted in ("bbstro.exe", "bbstro-record.exe", "bbstro.scr", "README.txt", "LICENSE.txt",
                        "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/zlib.txt",
                        "licences/font-SDL2_gfx.txt", "licences/mingw-w64.txt"):
             self.assertIn(wanted, names)
         self.assertEqual([n for n in names if n.lower().endswith(".dll")], [])
         self.assertIn(b"\r\n", slurp(exe("README.txt")))  # for Notepad
         self.assertIn(b"winpthreads", slurp(exe("licences/mingw-w64.txt")))  # the runtime linked in
-        for program in ("bbstro.exe", "bbstro-record.exe"):
+        for program, subsystem in (("bbstro.exe", r"00000003\s+\(Windows CUI\)"),  # console programs
+                                   ("bbstro-record.exe", r"00000003\s+\(Windows CUI\)"),
+                                   ("bbstro.scr", r"00000002\s+\(Windows GUI\)")):  # no console flashes up
             with self.subTest(program=program):
                 dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe(program)], capture_output=True,
                                       text=True, check=True).stdout
-                self.assertRegex(dump, r"Subsystem\s+00000003\s+\(Windows CUI\)")  # a console program
+                self.assertRegex(dump, r"Subsystem\s+" + subsystem)
                 dlls = {l.split(":", 1)[1].strip().lower() for l in dump.splitlines() if "DLL Name:" in l}
                 # Only Windows' own: no SDL2.dll, no libstdc++/libgcc/winpthread.
                 self.assertFalse({d for d in dlls if "sdl" in d or d.startswith("lib")}, dlls)
@@ -258,6 +269,105 @@ class WindowsTest(unittest.TestCase):
             xdotool("key", "a")
             self.assert_text_screen_shown()
             self.assert_ended_by_exit_sequence(show)
+
+    def start_screensaver(self, *args):
+        self.start_window_manager()
+        saver = subprocess.Popen([WINE, exe("bbstro.scr"), *args], env=wine_env(), stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, cwd=self.tmp)
+        self.procs.append(saver)
+        return saver
+
+    def start_window_manager(self):
+        if not any(p.args == ["openbox"] for p in self.procs):
+            self.procs.append(subprocess.Popen(["openbox"], env=wine_env(), stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
+            time.sleep(1.0)
+
+    def assert_ended_quietly(self, proc, what):
+        try:
+            out, err = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("bbstro.scr did not end on " + what)
+        self.assertEqual((proc.returncode, out), (0, b""), err)
+
+    def wait_for_window(self, name, proc):
+        end = time.time() + 60
+        while time.time() < end:
+            r = xdotool("search", "--name", name, check=False)
+            if r.returncode == 0 and r.stdout.split():
+                return r.stdout.split()[0]
+            if proc.poll() is not None:
+                self.fail("bbstro.scr ended early: %r" % (proc.communicate(),))
+            time.sleep(0.1)
+        self.fail("no window %s appeared" % name)
+
+    def test_screensaver_full_screen_is_exact_and_ends_on_a_key_or_a_move_in_every_argument_form(self):
+        for form, ends_by in ((["/s"], "key"), (["-s"], "move"), (["/S"], "click")):
+            with self.subTest(form=form, ends_by=ends_by):
+                xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+                saver = self.start_screensaver(*form)
+                self.wait_for_window("^bbstro$", saver)
+                time.sleep(1.0)
+                first = self.screenshot_frame()
+                xdotool("mousemove", str(SCREEN[0] // 2 + 2), str(SCREEN[1] // 2 + 1))  # a shaking desk
+                time.sleep(0.3)
+                self.assertIsNone(saver.poll(), "a move of two pixels ended the screensaver")
+                self.assertNotEqual(self.screenshot_frame(), first, "the screensaver is not animating")
+                if ends_by == "key":
+                    xdotool("key", "shift")  # any key, a bare Shift too, as Windows' own savers
+                elif ends_by == "move":
+                    xdotool("mousemove", "100", "100")
+                else:
+                    xdotool("click", "1")
+                self.assert_ended_quietly(saver, ends_by)
+
+    def test_screensaver_preview_draws_letterboxed_exactly_into_its_box_and_ends_with_it(self):
+        # A box wider than 4:3, of a white background: black bars must be drawn left and right.
+        x, y, width, height = 100, 80, 640, 400
+        for form in (lambda hwnd: ["/p", hwnd], lambda hwnd: ["/p:" + hwnd], lambda hwnd: ["/P", hwnd]):
+            with self.subTest(form=form("HWND")):
+                self.start_window_manager()
+                box = subprocess.Popen([WINE, HELPER, "window", str(x), str(y), str(width), str(height)],
+                                       env=wine_env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE)
+                self.procs.append(box)
+                hwnd = box.stdout.readline().strip().decode()
+                self.assertTrue(hwnd.isdigit(), hwnd)
+                saver = self.start_screensaver(*form(hwnd))
+                frame = None
+                end = time.time() + 30
+                while frame is None and time.time() < end and saver.poll() is None:
+                    shot = os.path.join(self.tmp, "box.ppm")
+                    subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-crop",
+                                    "%dx%d+%d+%d" % (width, height, x, y), "+repage", "-depth", "8", "ppm:" + shot],
+                                   check=True, env=wine_env())
+                    r = subprocess.run([FINDER, "--black-bars", shot], capture_output=True, text=True)
+                    if r.returncode == 0:
+                        frame = int(r.stdout.split()[0])
+                    time.sleep(0.2)
+                self.assertIsNotNone(frame, "the preview box shows no exact frame: " + r.stdout)
+                self.assertIsNone(saver.poll())
+                box.communicate(timeout=30)  # the box destroyed
+                self.assert_ended_quietly(saver, "the box destroyed")
+
+    def test_screensaver_configure_says_so_in_a_message_box_and_bad_arguments_are_refused(self):
+        for form in ([], ["/c"], ["/c:1234"], ["-C"]):
+            with self.subTest(form=form):
+                saver = self.start_screensaver(*form)
+                box = self.wait_for_window("^bbstro$", saver)
+                time.sleep(0.5)
+                xdotool("windowactivate", "--sync", box, check=False)
+                xdotool("key", "Return")
+                self.assert_ended_quietly(saver, "the message box's OK")
+        for form in (["/x"], ["/p"], ["/p", "window"], ["/s", "12"], ["show"]):
+            with self.subTest(form=form):
+                saver = self.start_screensaver(*form)
+                box = self.wait_for_window("^bbstro$", saver)
+                time.sleep(0.5)
+                xdotool("windowactivate", "--sync", box, check=False)
+                xdotool("key", "Return")
+                saver.communicate(timeout=30)
+                self.assertEqual(saver.returncode, 2)
 
     def screenshot_frame(self):
         last = None

@@ -1,0 +1,18 @@
+// scr.h -- the Windows screensaver backend (bbstro.scr): the show full-screen until the
+// user comes back, or drawn into the preview box of the Screen Saver Settings dialog.
+//
+// Unlike the show's own window there is no farewell: a key, a mouse button or a move of
+// the mouse ends the full-screen saver at once with status 0, as Windows expects of a
+// screensaver; the preview ends, with status 0, when the window it draws in goes.
+#pragma once
+
+#include <cstdint>
+
+// Full-screen: the show on the primary monitor at 4:3, letterboxed, every other monitor
+// black, the pointer hidden.
+void runFullScreen();
+
+// The preview: the show, letterboxed at 4:3 with sharp pixels, drawn into the window
+// `parent` (the dialog's preview box, at the size it has when the preview starts), until
+// that window is destroyed.
+void runInPreview(uintptr_t parent);
