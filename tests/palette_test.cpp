@@ -3,8 +3,8 @@
 
 #include <numeric>
 
-#include "fake_platform.h"
 #include "platform/common/colour_registers.h"
+#include "platform/null/null_platform.h"
 #include "tables/palette.h"
 
 namespace {

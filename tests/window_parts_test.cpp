@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/common/pacing.h"
-#include "platform/sdl/keys.h"
 #include "platform/sdl/scale.h"
+#include "platform/window/keys.h"
 
 namespace {
 

@@ -19,10 +19,6 @@
 #include "platform/sdl/present.h"
 #include "platform/sdl/window_system.h"
 
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
-
 namespace {
 
 // The show's pace, as in its own window.

@@ -21,10 +21,6 @@
 #include "platform/term/terminal.h"
 #include "platform/term/terminal_input.h"
 
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -10,10 +10,6 @@
 #include "platform/platform.h"
 #include "render/shade.h"
 
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
-
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
 extern "C" __attribute__((import_module("env"), import_name("exitProgram"))) void pageExit(int status);

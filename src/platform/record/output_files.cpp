@@ -1,6 +1,6 @@
 // output_files.cpp -- where output goes, what is checked before recording, and how it is
 // put in place or cleaned up (the system's side is in platform/os/files.h).
-#include "output_files.h"
+#include "platform/record/output_files.h"
 
 #include <cerrno>
 #include <cstring>

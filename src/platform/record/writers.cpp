@@ -1,5 +1,5 @@
 // writers.cpp -- GIF (giflib), PNG (libpng), raw indices and 24-bit RGB.
-#include "writers.h"
+#include "platform/record/writers.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "output_files.h"
+#include "platform/record/output_files.h"
 
 namespace {
 

@@ -12,11 +12,7 @@
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 #include "platform/record/record.h"
-#include "writers.h"
-
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
+#include "platform/record/writers.h"
 
 namespace {
 

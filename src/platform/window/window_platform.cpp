@@ -1,5 +1,6 @@
-// sdl_platform.cpp -- the platform on SDL2: mode 13h is a window showing `screen` through
-// the colour registers, at 4:3, sharp, letterboxed; the keyboard is the window's.
+// window_platform.cpp -- the platform in a window of its own, on SDL2: mode 13h is a
+// window showing `screen` through the colour registers, at 4:3, sharp, letterboxed; the
+// keyboard is the window's.
 // main() is the show's own, not SDL's: on Windows SDL would otherwise rename it.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -15,13 +16,10 @@
 #include "platform/common/pacing.h"
 #include "platform/os/console.h"
 #include "platform/platform.h"
-#include "platform/sdl/keys.h"
 #include "platform/sdl/present.h"
 #include "platform/sdl/window_system.h"
+#include "platform/window/keys.h"
 
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
 #ifndef BBSTRO_WINDOWED
 #define BBSTRO_WINDOWED 0
 #endif
