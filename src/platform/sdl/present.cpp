@@ -29,9 +29,7 @@ PresentChoice asked = PresentChoice::AUTOMATIC;
 std::string rendering;  // what renders GL here, in words, when it was asked
 PresentPath path;
 std::string description;
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion;
-bool lookupValid;
+ColourLookup lookup;
 
 // The renderer path.
 SDL_Renderer* renderer;
@@ -104,25 +102,12 @@ bool openFramebuffer(const std::string& gl) {
     return true;
 }
 
-void makeLookup(const ColourRegisters& registers) {
-    if (path == PresentPath::RENDERER) {
-        buildColourLookup(lookup, PixelOrder::ARGB8888, registers);
-    } else {
-        for (int i = 0; i < 256; ++i)
-            lookup[i] =
-                SDL_MapRGB(surface->format, expandLevel(registers.level[3 * i + 0] & 63),
-                           expandLevel(registers.level[3 * i + 1] & 63), expandLevel(registers.level[3 * i + 2] & 63));
-    }
-    lookupVersion = registers.version;
-    lookupValid = true;
-}
-
 void presentThroughRenderer(const uint8_t* indices) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
-            indexedToPixels(indices + y * SCREEN_WIDTH, SCREEN_WIDTH, lookup,
+            indexedToPixels(indices + y * SCREEN_WIDTH, SCREEN_WIDTH, lookup.pixel,
                             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<long>(y) * pitch));
         SDL_UnlockTexture(texture);
     }
@@ -138,7 +123,7 @@ void presentThroughFramebuffer(const uint8_t* indices, const ColourRegisters& re
         SDL_Surface* now = SDL_GetWindowSurface(window);  // remade by SDL after a resize
         if (!now) return;
         if (now != surface) {  // a new surface: its pixel format may be another, its bars are not drawn
-            lookupValid = false;
+            lookup.made = false;
             mappedWidth = -1;
         }
         surface = now;
@@ -149,21 +134,24 @@ void presentThroughFramebuffer(const uint8_t* indices, const ColourRegisters& re
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars, once a size
         }
     }
-    if (!lookupValid || lookupVersion != registers.version) makeLookup(registers);
+    // In the surface's own pixel format.
+    const SDL_PixelFormat* format = surface->format;
+    refreshColourLookup(lookup, format->format, registers,
+                        [format](uint8_t r, uint8_t g, uint8_t b) { return SDL_MapRGB(format, r, g, b); });
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
     switch (surface->format->BytesPerPixel) {
         case 4:
-            scalePicture<4>(indices, lookup, scaleMap, pixels, surface->pitch);
+            scalePicture<4>(indices, lookup.pixel, scaleMap, pixels, surface->pitch);
             break;
         case 3:
-            scalePicture<3>(indices, lookup, scaleMap, pixels, surface->pitch);
+            scalePicture<3>(indices, lookup.pixel, scaleMap, pixels, surface->pitch);
             break;
         case 2:
-            scalePicture<2>(indices, lookup, scaleMap, pixels, surface->pitch);
+            scalePicture<2>(indices, lookup.pixel, scaleMap, pixels, surface->pitch);
             break;
         default:
-            scalePicture<1>(indices, lookup, scaleMap, pixels, surface->pitch);
+            scalePicture<1>(indices, lookup.pixel, scaleMap, pixels, surface->pitch);
             break;
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -217,7 +205,7 @@ bool choosePresentation(PresentChoice choice, PresentPath& chosen) {
 bool openPresentation(SDL_Window* target, PresentPath chosen, bool vsync) {
     closePresentation();
     window = target;
-    lookupValid = false;
+    lookup.made = false;
     const bool forced = asked == PresentChoice::RENDERER;
     if (chosen == PresentPath::RENDERER && openRenderer(vsync, forced, rendering)) return true;
     // Automatic: no accelerated renderer after all (or only SDL's software one).
@@ -232,7 +220,7 @@ const char* presentationDescription() { return description.c_str(); }
 void presentPicture(const uint8_t* indices, const ColourRegisters& registers) {
     if (!window) return;
     if (path == PresentPath::RENDERER) {
-        if (!lookupValid || lookupVersion != registers.version) makeLookup(registers);
+        refreshColourLookup(lookup, PixelOrder::ARGB8888, registers);
         presentThroughRenderer(indices);
     } else {
         presentThroughFramebuffer(indices, registers);
