@@ -146,14 +146,12 @@ int main(int argc, char** argv) {
     }
 
     // Interrupts are caught from before the first temporary exists, so none is left behind.
-    os::letWritesFail();
-    os::catchInterrupts();
+    catchRecordingInterrupts();
     std::string error;
     std::unique_ptr<FrameSink> sink = openSink(out, error);
     if (os::interruptedBy()) {  // waiting for a FIFO's reader, say
         sink.reset();
-        std::fprintf(stderr, "bbstro-record: interrupted by %s; nothing was put in place\n", os::interruptedBy());
-        os::endInterrupted();
+        endIfInterrupted();
     }
     if (!sink) {
         std::fprintf(stderr, "bbstro-record: %s\n", error.c_str());
