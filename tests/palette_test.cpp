@@ -91,7 +91,9 @@ TEST(ColourRegisters, AKeptLookupNeverShowsOtherRegistersColours) {
     EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::ARGB8888, light));
     EXPECT_EQ(lookup.pixel[7], 0xFFFFFFFFu);
     light.level[3 * 7] = 0;  // changed behind the lookup's back: the next refresh sees it
-    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::RGBA_BYTES, light));
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::ARGB8888, light));
+    EXPECT_EQ(lookup.pixel[7], 0xFF00FFFFu);
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::RGBA_BYTES, light));  // the same levels in another order
     const auto* bytes = reinterpret_cast<const uint8_t*>(&lookup.pixel[7]);
     EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2], bytes[3]}), (std::vector<int>{0, 255, 255, 255}));
     // The registers' six bits only, as the VGA reads them.
