@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "../reference/reference_show.h"
 #include "driver/driver.h"
 #include "driver/farewell.h"
 #include "platform/platform.h"
-#include "reference/reference_show.h"
 #include "tables/height_map.h"
 #include "tables/light_paths.h"
 #include "tables/light_table.h"

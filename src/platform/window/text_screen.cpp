@@ -1,5 +1,5 @@
 // text_screen.cpp -- the text screen's console rules and its drawing in the 8x8 font.
-#include "platform/sdl/text_screen.h"
+#include "platform/window/text_screen.h"
 
 #include <algorithm>
 

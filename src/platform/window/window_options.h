@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/sdl/farewell_screen.h"
+#include "platform/window/farewell_screen.h"
 
 struct FarewellScreenOptions {
     bool shown = false, notShown = false;

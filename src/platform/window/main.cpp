@@ -1,4 +1,4 @@
-// main.cpp -- the entry point of the show in its window. The show reads nothing; the
+// main.cpp -- bbstro, the show in a window: the entry point. The show reads nothing; the
 // command line only says how the window ends.
 #include <CLI/CLI.hpp>
 
@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "driver/driver.h"
-#include "platform/sdl/window_options.h"
+#include "platform/window/window_options.h"
 
 namespace {
 
