@@ -57,8 +57,8 @@ int makeWindow(int x, int y, int width, int height) {
     type.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));  // not black: the bars must be drawn
     type.lpszClassName = L"bbstro-preview-box";
     RegisterClassW(&type);
-    window = CreateWindowExW(0, type.lpszClassName, L"bbstro-preview-box", WS_POPUP | WS_VISIBLE, x, y, width,
-                             height, nullptr, nullptr, type.hInstance, nullptr);
+    window = CreateWindowExW(0, type.lpszClassName, L"bbstro-preview-box", WS_POPUP | WS_VISIBLE, x, y, width, height,
+                             nullptr, nullptr, type.hInstance, nullptr);
     if (!window) return 1;
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
     std::fflush(stdout);

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     showUtf8OnConsole();
     std::vector<std::string> arguments = programArguments(argc, argv);
     std::vector<char*> pointers;
+    pointers.reserve(arguments.size());
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
