@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/common/colour_registers.h"
@@ -13,6 +14,7 @@
 #include "platform/sdl/present.h"
 #include "platform/sdl/scale.h"
 #include "platform/window/keys.h"
+#include "platform/window/text_screen.h"
 
 namespace {
 
@@ -150,10 +152,10 @@ TEST(WindowPicture, PlacedAt4To3CentredInEveryWindow) {
 
 // A picture whose every pixel differs from its neighbours, and a lookup with no two equal
 // colours whose four bytes all differ, so that a shifted row, column or byte shows.
-std::vector<uint8_t> testPicture() {
-    std::vector<uint8_t> p(SURFACE_SIZE);
+std::vector<uint8_t> testPicture(int sourceWidth) {
+    std::vector<uint8_t> p(static_cast<std::size_t>(sourceWidth) * SCREEN_HEIGHT);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
-        for (int x = 0; x < SCREEN_WIDTH; ++x) p[y * SCREEN_WIDTH + x] = static_cast<uint8_t>(x * 7 + y * 13 + x * y);
+        for (int x = 0; x < sourceWidth; ++x) p[y * sourceWidth + x] = static_cast<uint8_t>(x * 7 + y * 13 + x * y);
     return p;
 }
 std::array<uint32_t, 256> testLookup() {
@@ -163,15 +165,16 @@ std::array<uint32_t, 256> testLookup() {
     return l;
 }
 
+// The picture is the show's 320x200, or the text screen's 640x200, in the same rectangle.
 template <int Bytes>
-void checkScaling(int width, int height) {
-    const auto picture = testPicture();
+void checkScaling(int width, int height, int sourceWidth = SCREEN_WIDTH) {
+    const auto picture = testPicture(sourceWidth);
     const auto lookup = testLookup();
     const int pitch = width * Bytes + 12;  // rows with padding, as surfaces may have
     const uint8_t FILL = 0xEE;
     std::vector<uint8_t> window(static_cast<std::size_t>(pitch) * height + 1, FILL);
     ScaleMap map;
-    makeScaleMap(map, width, height);
+    makeScaleMap(map, width, height, sourceWidth);
     scalePicture<Bytes>(picture.data(), lookup, map, window.data(), pitch);
     // Per pixel, plainly: inside the 4:3 rectangle the colour of the source pixel under the
     // window pixel's centre; outside it (the bars, the padding) nothing written.
@@ -184,14 +187,14 @@ void checkScaling(int width, int height) {
             const bool inside = px < width && px >= r.x && px < r.x + r.w && y >= r.y && y < r.y + r.h;
             uint8_t expected = FILL;
             if (inside) {
-                const double sx = (px - r.x + 0.5) * SCREEN_WIDTH / r.w;
+                const double sx = (px - r.x + 0.5) * sourceWidth / r.w;
                 const double sy = (y - r.y + 0.5) * SCREEN_HEIGHT / r.h;
-                const uint32_t colour = lookup[picture[static_cast<int>(sy) * SCREEN_WIDTH + static_cast<int>(sx)]];
+                const uint32_t colour = lookup[picture[static_cast<int>(sy) * sourceWidth + static_cast<int>(sx)]];
                 expected = static_cast<uint8_t>(colour >> (8 * byte));
             }
             wrong += window[static_cast<std::size_t>(y) * pitch + x] != expected;
         }
-    EXPECT_EQ(wrong, 0) << width << "x" << height << ", " << Bytes << " bytes a pixel";
+    EXPECT_EQ(wrong, 0) << width << "x" << height << ", " << Bytes << " bytes a pixel, " << sourceWidth << " wide";
     EXPECT_EQ(window.back(), FILL) << "written past the last row";
 }
 
@@ -211,6 +214,58 @@ TEST(WindowPicture, FusedLookupAndScaleMatchesNearestPixelEverywhereAndLeavesThe
         checkScaling<2>(w, h);
         checkScaling<1>(w, h);
     }
+    // The text screen: 640 columns, wider and narrower than the window's rectangle.
+    for (const auto& [w, h] :
+         std::vector<std::pair<int, int>>{{1280, 1024}, {960, 720}, {853, 640}, {641, 481}, {97, 61}})
+        checkScaling<4>(w, h, MAX_PICTURE_WIDTH);
+    checkScaling<3>(1000, 600, MAX_PICTURE_WIDTH);
+}
+
+// --- The text screen ---------------------------------------------------------------------
+
+std::string rowOf(const TextScreen& screen, int row) {
+    return {screen.cells.begin() + row * TEXT_COLUMNS, screen.cells.begin() + (row + 1) * TEXT_COLUMNS};
+}
+std::string padded(const std::string& text) { return text + std::string(TEXT_COLUMNS - text.size(), ' '); }
+
+// As DOS writes to the console: LF down, CR back, BS left (not past the edge), BEL
+// unseen, the 80th character wraps the cursor at once (so an 80-character line and its LF
+// leave a blank row), and the 25th row's LF scrolls the screen up.
+TEST(WindowTextScreen, BytesAreLaidOutAsTheConsoleDoes) {
+    TextScreen screen;
+    const std::string lines = "one \n\rtwo\a\b\bo!\n\r\b" + std::string(80, 'x') + "\n\rnext";
+    writeText(screen, lines.data(), lines.size());
+    EXPECT_EQ(rowOf(screen, 0), padded("one "));
+    EXPECT_EQ(rowOf(screen, 1), padded("to!"));
+    EXPECT_EQ(rowOf(screen, 2), std::string(80, 'x'));
+    EXPECT_EQ(rowOf(screen, 3), padded(""));
+    EXPECT_EQ(rowOf(screen, 4), padded("next"));
+    EXPECT_EQ(screen.row, 4);
+    EXPECT_EQ(screen.column, 4);
+    for (int i = 0; i < 21; ++i) writeText(screen, "\n", 1);
+    EXPECT_EQ(rowOf(screen, 0), padded("to!"));  // scrolled up by one
+    EXPECT_EQ(rowOf(screen, 24), padded(""));
+    EXPECT_EQ(screen.row, 24);
+}
+
+// Each cell is its glyph, bit 7 leftmost, in the text colour on black.
+TEST(WindowTextScreen, DrawnInTheFontLightGreyOnBlack) {
+    std::vector<uint8_t> font(2048);
+    for (std::size_t i = 0; i < font.size(); ++i) font[i] = static_cast<uint8_t>(i * 37 + 11);
+    TextScreen screen;
+    writeText(screen, "\x01\xFE\n\rA", 5);
+    std::vector<uint8_t> pixels(TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT, 99);
+    drawTextScreen(screen, font.data(), pixels.data());
+    int wrong = 0;
+    for (int y = 0; y < TEXT_SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < TEXT_SCREEN_WIDTH; ++x) {
+            const uint8_t code = screen.cells[(y / 8) * TEXT_COLUMNS + x / 8];
+            const bool ink = (font[code * 8 + y % 8] << (x % 8)) & 0x80;
+            wrong += pixels[y * TEXT_SCREEN_WIDTH + x] != (ink ? TEXT_FOREGROUND : TEXT_BACKGROUND);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(screen.cells[0], 0x01);
+    EXPECT_EQ(screen.cells[TEXT_COLUMNS], 'A');
 }
 
 // --- The presentation, on SDL's dummy video driver (no display) ------------------------------

@@ -32,11 +32,11 @@ void writeText(TextScreen& screen, const char* bytes, std::size_t count) {
             case '\a':
                 break;
             default:
-                if (screen.column == TEXT_COLUMNS) {
+                screen.cells[screen.row * TEXT_COLUMNS + screen.column] = byte;
+                if (++screen.column == TEXT_COLUMNS) {  // the BIOS moves on at once
                     screen.column = 0;
                     newLine(screen);
                 }
-                screen.cells[screen.row * TEXT_COLUMNS + screen.column++] = byte;
                 break;
         }
     }

@@ -26,8 +26,9 @@ struct TextScreen {
 
 // Puts `count` bytes on the screen as DOS writes them to the console: LF goes down a row
 // (the screen scrolls up at the last), CR back to the first column, BS one column left,
-// BEL is not shown; every other byte is its code page 437 glyph, and the cursor wraps to
-// the next row after the 80th column.
+// BEL is not shown; every other byte is its code page 437 glyph, and the cursor goes to
+// the next row as soon as the 80th column is written (so a line of 80 and its LF leave an
+// empty row, as on the PC).
 void writeText(TextScreen& screen, const char* bytes, std::size_t count);
 
 // The screen drawn with `font` (2,048 bytes, bit 7 leftmost) into `pixels`, 640x200
