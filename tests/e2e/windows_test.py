@@ -263,6 +263,20 @@ class WindowsTest(unittest.TestCase):
             self.assertIsNone(show.poll(), "a bare modifier ended the text screen")
             xdotool("key", "b")
             self.assert_ended_by_exit_sequence(show)
+        with self.subTest(ends_by="a key, on a console of its own (as from Explorer), without the option"):
+            # start makes a new console for the program alone; its output stays there.
+            self.start_window_manager()
+            show = subprocess.Popen([WINE, "start", "/wait", "/unix", exe("bbstro.exe")], env=wine_env(),
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.tmp)
+            self.procs.append(show)
+            self.wait_for_window("^bbstro$", show)
+            time.sleep(1.0)
+            xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+            xdotool("key", "a")
+            self.assert_text_screen_shown()
+            xdotool("key", "b")
+            show.communicate(timeout=30)
+            self.assertEqual(show.returncode, 1)
         with self.subTest(ends_by="the time"):
             show, _ = self.start_show("--farewell-screen", "--farewell-seconds", "2")
             xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
@@ -297,7 +311,7 @@ class WindowsTest(unittest.TestCase):
             if r.returncode == 0 and r.stdout.split():
                 return r.stdout.split()[0]
             if proc.poll() is not None:
-                self.fail("bbstro.scr ended early: %r" % (proc.communicate(),))
+                self.fail("the program ended early: %r" % (proc.communicate(),))
             time.sleep(0.1)
         self.fail("no window %s appeared" % name)
 
