@@ -1,5 +1,5 @@
 // scr_platform.cpp -- the platform as a Windows screensaver: `screen` drawn through the
-// colour registers by the window's presentation (sdl/present.h), full-screen or into
+// colour registers in a window session (sdl/window_session.h), full-screen or into
 // the settings dialog's preview box. No keystroke ever waits: what ends a
 // screensaver ends the program at once, with status 0 and nothing printed.
 #define SDL_MAIN_HANDLED
@@ -9,14 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/common/colour_registers.h"
-#include "platform/common/pacing.h"
 #include "platform/platform.h"
 #include "platform/scr/scr.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/window_session.h"
 
 #ifndef BBSTRO_FRAME_RATE
 #define BBSTRO_FRAME_RATE 30
@@ -31,11 +30,9 @@ constexpr int MOVE_THRESHOLD = 4;
 
 bool preview;
 HWND parent;  // the preview box: the settings dialog's, drawn into, never changed or destroyed
-SDL_Window* window;
 std::vector<SDL_Window*> blackWindows;  // the other monitors
 bool pointerKnown;
 int pointerX, pointerY;
-PaceSchedule schedule;
 
 // What went wrong, in a message box (there is no console), status 2.
 [[noreturn]] void fail(const char* cause) {
@@ -49,16 +46,13 @@ PaceSchedule schedule;
 
 // The end of the screensaver: quietly, status 0.
 [[noreturn]] void finish() {
-    closePresentation();
-    if (window) SDL_DestroyWindow(window);  // the preview box, from SDL_CreateWindowFrom, stays
     for (SDL_Window* black : blackWindows) SDL_DestroyWindow(black);
-    SDL_Quit();
+    closeSessionWindow();  // the preview box, from SDL_CreateWindowFrom, stays
     std::exit(0);
 }
 
 void openWindows() {
-    PresentChoice choice = PresentChoice::AUTOMATIC;
-    if (!presentationAsked(choice)) fail("BBSTRO_PRESENTATION: use renderer, framebuffer or auto");
+    const PresentChoice choice = presentationChoiceOrExit("bbstro.scr");
     SDL_SetMainReady();
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // it is the screensaver
     if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("SDL could not start its video");
@@ -73,8 +67,8 @@ void openWindows() {
             SDL_Quit();
             std::exit(2);  // the dialog is gone already: nobody to tell
         }
-        window = SDL_CreateWindowFrom(parent);
-        if (!window) fail("SDL could not draw into the preview box");
+        session.window = SDL_CreateWindowFrom(parent);
+        if (!session.window) fail("SDL could not draw into the preview box");
     } else {
         // Every monitor covered: the show on the primary one, black on the others.
         const int displays = SDL_GetNumVideoDisplays();
@@ -84,8 +78,8 @@ void openWindows() {
             SDL_Window* made = SDL_CreateWindow("bbstro", bounds.x, bounds.y, bounds.w, bounds.h,
                                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
             if (!made) fail("SDL could not open a window");
-            if (!window && bounds.x == 0 && bounds.y == 0) {
-                window = made;
+            if (!session.window && bounds.x == 0 && bounds.y == 0) {
+                session.window = made;
                 continue;
             }
             blackWindows.push_back(made);
@@ -94,22 +88,15 @@ void openWindows() {
                 SDL_UpdateWindowSurface(made);
             }
         }
-        if (!window && !blackWindows.empty()) {  // no monitor at 0,0: the first one
-            window = blackWindows.front();
+        if (!session.window && !blackWindows.empty()) {  // no monitor at 0,0: the first one
+            session.window = blackWindows.front();
             blackWindows.erase(blackWindows.begin());
         }
-        if (!window) fail("SDL found no monitor");
+        if (!session.window) fail("SDL found no monitor");
         SDL_ShowCursor(SDL_DISABLE);
-        SDL_RaiseWindow(window);
+        SDL_RaiseWindow(session.window);
     }
-    if (!openPresentation(window, path, FRAME_RATE > 0)) fail("SDL could not show a picture in the window");
-}
-
-void drawWindow() {
-    // The box's owner paints it when it likes, and its messages are not SDL's to hear:
-    // the bars are drawn again with every frame (a small box: cheap).
-    if (preview) presentationInvalidated();
-    presentPicture(screen.data());
+    if (!openPresentation(session.window, path, FRAME_RATE > 0)) fail("SDL could not show a picture in the window");
 }
 
 bool pointerMovedFar(int x, int y) {
@@ -122,9 +109,12 @@ bool pointerMovedFar(int x, int y) {
     return std::abs(x - pointerX) > MOVE_THRESHOLD || std::abs(y - pointerY) > MOVE_THRESHOLD;
 }
 
-// Full-screen, the user coming back ends it; the preview ends with its box.
+// Full-screen, the user coming back ends it; the preview ends with its box. The box's
+// owner paints it when it likes, and its messages are not SDL's to hear: each frame draws
+// all of it again, bars too (a small box: cheap).
 void pumpEvents() {
     if (preview && !IsWindow(parent)) finish();
+    if (preview) presentationInvalidated();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -141,22 +131,11 @@ void pumpEvents() {
                 if (!preview && pointerMovedFar(x, y)) finish();
                 break;
             }
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    presentationInvalidated();
-                    drawWindow();
-                }
-                break;
             default:
+                redrawAfter(e);
                 break;
         }
     }
-}
-
-void pace() {
-    constexpr PaceClock::duration PERIOD = periodOf(FRAME_RATE);
-    if constexpr (PERIOD > PaceClock::duration::zero())
-        std::this_thread::sleep_until(nextFrameAt(schedule, PaceClock::now(), PERIOD));
 }
 
 }  // namespace
@@ -170,12 +149,9 @@ void runInPreview(uintptr_t box) {
     parent = reinterpret_cast<HWND>(box);  // NOLINT(performance-no-int-to-ptr): Windows gives it as a number
 }
 
+// The text mode never comes: the show does not end but by finish().
 void setVideoMode(uint8_t mode) {
-    if (mode == MODE_GRAPHICS_320X200) {
-        if (!window) openWindows();
-        screen.fill(0);
-        drawWindow();
-    }
+    if (mode == MODE_GRAPHICS_320X200) setSessionVideoMode(mode, openWindows);
 }
 
 void loadPalette(const uint8_t* levels768) { storePalette(levels768); }
@@ -184,16 +160,11 @@ void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     storePaletteEntry(index, red, green, blue);
 }
 
-void showScreen() {
-    if (!window) return;
-    drawWindow();
-    pumpEvents();
-    pace();
-}
+void showScreen() { showSessionScreen(FRAME_RATE, pumpEvents); }
 
 // No key reaches the show: what ends a screensaver ends the program in pumpEvents.
 bool keyWaiting() {
-    if (window) pumpEvents();
+    if (session.window) pumpEvents();
     return false;
 }
 
