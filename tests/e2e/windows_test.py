@@ -558,6 +558,12 @@ class WindowsTest(unittest.TestCase):
                                    b"there and try again\r\n")
         holder.communicate(timeout=30)
         self.assert_only_the_old_file_in(where)
+        where = self.old_file_in("read-only")  # Windows replaces no read-only file
+        os.chmod(os.path.join(where, "show.gif"), 0o444)
+        r = self.record_windows(["--frames", "100000", "-o", "show.gif"], where, timeout=60)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr, b"bbstro-record: cannot replace show.gif: it is marked read-only\r\n")
+        self.assert_only_the_old_file_in(where)
         for name, said in (("x" * 300 + ".gif", b"characters long; a name may have at most 255"),
                            ("d" * 120 + "\\" + "f" * 150 + ".gif", b"its full path is"),
                            ("p" * 250, b"characters long")):
