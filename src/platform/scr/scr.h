@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-// Full-screen: the show on the primary monitor at 4:3, letterboxed, every other monitor
-// black, the pointer hidden.
+// Full-screen: the show on every monitor at 4:3, letterboxed, the pointer hidden.
 void runFullScreen();
 
 // The preview: the show, letterboxed at 4:3 with sharp pixels, drawn into the window

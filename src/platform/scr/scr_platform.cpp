@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/scr/scr.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/scale.h"
 #include "platform/sdl/window_session.h"
 
 #ifndef BBSTRO_FRAME_RATE
@@ -30,7 +31,15 @@ constexpr int MOVE_THRESHOLD = 4;
 
 bool preview;
 HWND parent;  // the preview box: the settings dialog's, drawn into, never changed or destroyed
-std::vector<SDL_Window*> blackWindows;  // the other monitors
+// The monitors other than the one the session's window is on: the same picture, drawn
+// into each window's own framebuffer by the fused scaling of sdl/scale.h.
+struct OtherMonitor {
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;  // the one `map` was made for
+    ScaleMap map;
+    ColourLookup lookup;
+};
+std::vector<OtherMonitor> others;
 bool pointerKnown;
 int pointerX, pointerY;
 
@@ -46,7 +55,7 @@ int pointerX, pointerY;
 
 // The end of the screensaver: quietly, status 0.
 [[noreturn]] void finish() {
-    for (SDL_Window* black : blackWindows) SDL_DestroyWindow(black);
+    for (OtherMonitor& other : others) SDL_DestroyWindow(other.window);
     closeSessionWindow();  // the preview box, from SDL_CreateWindowFrom, stays
     std::exit(0);
 }
@@ -70,33 +79,69 @@ void openWindows() {
         session.window = SDL_CreateWindowFrom(parent);
         if (!session.window) fail("SDL could not draw into the preview box");
     } else {
-        // Every monitor covered: the show on the primary one, black on the others.
-        const int displays = SDL_GetNumVideoDisplays();
-        for (int i = 0; i < displays; ++i) {
+        // Every monitor: the primary one (at 0,0 on Windows) in the session, the others
+        // beside it; a monitor inside one already covered (a mirrored one) is left out.
+        std::vector<SDL_Rect> monitors;
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
             SDL_Rect bounds;
-            if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+            if (SDL_GetDisplayBounds(i, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) continue;
+            const bool primary = bounds.x == 0 && bounds.y == 0;
+            monitors.insert(primary ? monitors.begin() : monitors.end(), bounds);
+        }
+        std::vector<SDL_Rect> covered;
+        for (const SDL_Rect& bounds : monitors) {
+            bool within = false;
+            for (const SDL_Rect& c : covered)
+                within = within || (bounds.x >= c.x && bounds.y >= c.y && bounds.x + bounds.w <= c.x + c.w &&
+                                    bounds.y + bounds.h <= c.y + c.h);
+            if (within) continue;
+            covered.push_back(bounds);
             SDL_Window* made = SDL_CreateWindow("bbstro", bounds.x, bounds.y, bounds.w, bounds.h,
                                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
             if (!made) fail("SDL could not open a window");
-            if (!session.window && bounds.x == 0 && bounds.y == 0) {
+            if (!session.window)
                 session.window = made;
-                continue;
-            }
-            blackWindows.push_back(made);
-            if (SDL_Surface* black = SDL_GetWindowSurface(made)) {
-                SDL_FillRect(black, nullptr, SDL_MapRGB(black->format, 0, 0, 0));
-                SDL_UpdateWindowSurface(made);
-            }
-        }
-        if (!session.window && !blackWindows.empty()) {  // no monitor at 0,0: the first one
-            session.window = blackWindows.front();
-            blackWindows.erase(blackWindows.begin());
+            else
+                others.emplace_back().window = made;
         }
         if (!session.window) fail("SDL found no monitor");
         SDL_ShowCursor(SDL_DISABLE);
         SDL_RaiseWindow(session.window);
     }
     if (!openPresentation(session.window, path, FRAME_RATE > 0)) fail("SDL could not show a picture in the window");
+}
+
+void drawOtherMonitors() {
+    for (OtherMonitor& other : others) {
+        SDL_Surface* surface = SDL_GetWindowSurface(other.window);
+        if (!surface) continue;
+        if (surface != other.surface || surface->w != other.map.rect.w + 2 * other.map.rect.x) {
+            other.surface = surface;
+            makeScaleMap(other.map, surface->w, surface->h);
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        }
+        const SDL_PixelFormat* format = surface->format;
+        refreshColourLookup(other.lookup, format->format, colourRegisters,
+                            [format](uint8_t r, uint8_t g, uint8_t b) { return SDL_MapRGB(format, r, g, b); });
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) continue;
+        auto* pixels = static_cast<uint8_t*>(surface->pixels);
+        switch (format->BytesPerPixel) {
+            case 4:
+                scalePicture<4>(screen.data(), other.lookup.pixel, other.map, pixels, surface->pitch);
+                break;
+            case 3:
+                scalePicture<3>(screen.data(), other.lookup.pixel, other.map, pixels, surface->pitch);
+                break;
+            case 2:
+                scalePicture<2>(screen.data(), other.lookup.pixel, other.map, pixels, surface->pitch);
+                break;
+            default:
+                scalePicture<1>(screen.data(), other.lookup.pixel, other.map, pixels, surface->pitch);
+                break;
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(other.window);
+    }
 }
 
 bool pointerMovedFar(int x, int y) {
@@ -115,6 +160,7 @@ bool pointerMovedFar(int x, int y) {
 void pumpEvents() {
     if (preview && !IsWindow(parent)) finish();
     if (preview) presentationInvalidated();
+    drawOtherMonitors();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
