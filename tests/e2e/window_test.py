@@ -10,8 +10,9 @@ killed by another client, SIGTERM, SIGINT and SIGHUP end it through the exit seq
 (status 1, the farewell bytes on stdout); a farewell that cannot be written is said on
 stderr; with no display it says so on one line and exits 2 instead of running invisibly.
 With --farewell-screen the window becomes, after the key, exactly the 80x25 text screen
-holding the farewell, on both paths, until a key (not a bare modifier), a click or the
-time is up; a close or a signal still ends the show at once; bad options exit 2.
+holding the farewell, on both paths, until a key (not a bare modifier), a click, closing
+the window or the time; a signal during the show still ends it at once; bad options
+exit 2.
 """
 import argparse
 import os
@@ -219,6 +220,17 @@ class WindowTest(unittest.TestCase):
             screenshot_text_screen(self.tmp)
             xdotool("click", "1")
             self.assert_ended_by_exit_sequence(show)
+        with self.subTest(ends_by="closing the window"):
+            self.start_window_manager()
+            show = self.start(args=["--farewell-screen"])
+            window = show.wait_for_window()
+            xdotool("key", "a")
+            screenshot_text_screen(self.tmp)
+            xdotool("windowactivate", "--sync", window, "key", "alt+F4")
+            self.assert_ended_by_exit_sequence(show)
+            self.wm.terminate()
+            self.wm.wait()
+            self.wm = None
         with self.subTest(ends_by="the time"):
             show = self.start(args=["--farewell-screen", "--farewell-seconds", "2"])
             show.wait_for_window()
