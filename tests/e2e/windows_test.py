@@ -366,10 +366,13 @@ if __name__ == "__main__":
     ZIP, UNIT_TESTS, ICON, RECORD, FINDER = (os.path.abspath(p) for p in (args.zip, args.unit_tests, args.icon,
                                                                           args.record, args.frames))
     PREFIX = os.path.abspath(args.prefix)
-    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
+    # Without the Windows build there is nothing to test: skipped (77), not failed. make test
+    # builds it before the release tests run, so there the test always runs.
     for path in (ZIP, UNIT_TESTS, ICON):
         if not os.path.exists(path):
-            sys.exit("windows_test.py: %s is missing (make test builds it, after make windows)" % path)
+            print("windows_test.py: skipped: %s is missing (make windows builds it)" % path)
+            sys.exit(77)
+    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
     WINE = find_wine()
     unpacked = tempfile.mkdtemp()
     with zipfile.ZipFile(ZIP) as z:
