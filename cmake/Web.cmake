@@ -1,5 +1,5 @@
 # Web.cmake -- the show as a WebAssembly module for the web page (configured with
-# emcmake, see `make web`). Standalone: no JavaScript glue, no file system, one import
+# the preset web, see `make web`). Standalone: no JavaScript glue, no file system, one import
 # (exitProgram); Debian's emscripten works offline and no "ports" are used.
 add_executable(bbstro_wasm src/platform/web/web_platform.cpp)
 target_link_libraries(bbstro_wasm PRIVATE bbstro_core bbstro_platform_common)
