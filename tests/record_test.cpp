@@ -27,6 +27,7 @@
 
 #include "driver/driver.h"
 #include "fake_platform.h"
+#include "output_files.h"
 #include "platform/os/files.h"
 #include "reference/reference_show.h"
 #include "tables/palette.h"
@@ -450,6 +451,17 @@ TEST(Record, PngRowsAreUnfilteredAndDeflatedAtLevelFour) {
     EXPECT_TRUE(stream == deflated(rows, 4)) << "not level 4's stream";
     for (int other : {3, 5, 6})
         EXPECT_FALSE(stream == deflated(rows, other)) << "level " << other << " makes the same stream: no check";
+}
+
+// An earlier set is what the recorder itself names so: "frame-", four digits or more,
+// ".png", in those letters. A directory holding any other name is not replaced.
+TEST(Record, OnlyTheRecordersOwnNamesAreFrames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"frame-0001.png", true},   {"frame-9999.png", true},   {"frame-100000.png", true}, {"frame-123.png", false},
+        {"frame-.png", false},      {"frame-00a1.png", false},  {"frame-0001.PNG", false},  {"Frame-0001.png", false},
+        {"frame-0001.png~", false}, {".frame-0001.png", false}, {"frame-+001.png", false},  {"frame-0001.gif", false},
+    };
+    for (const auto& [name, frame] : cases) EXPECT_EQ(isFrameName(name), frame) << name;
 }
 
 TEST(Record, RawAndRgbStreamsByteForByte) {
@@ -939,12 +951,16 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     const std::string& d = dir.path;
     const auto isGif = [](const std::string& path) { return slurp(path).compare(0, 4, "GIF8") == 0; };
 
-    // Permission bits are kept, whatever the umask (022 here) would give a new file.
-    for (unsigned mode : {0600u, 0640u, 0660u, 0755u}) {
+    // Permission bits are kept, whatever the umask (022 here) would give a new file; the
+    // set-ID bits are not, since the file is a new one (and no program).
+    const std::pair<unsigned, unsigned> modes[] = {{0600, 0600}, {0640, 0640},  {0660, 0660},
+                                                   {0755, 0755}, {04755, 0755}, {02750, 0750}};
+    for (const auto& [mode, kept] : modes) {
         put(d + "/kept.gif", "old");
         chmod((d + "/kept.gif").c_str(), mode);
+        ASSERT_EQ(modeOf(d + "/kept.gif") & 07777, mode);
         ASSERT_EQ(record({"--frames", "2", "-o", "kept.gif"}, d).status, 0);
-        EXPECT_EQ(modeOf(d + "/kept.gif") & 07777, mode);
+        EXPECT_EQ(modeOf(d + "/kept.gif") & 07777, kept) << std::oct << mode;
         EXPECT_TRUE(isGif(d + "/kept.gif"));
     }
     // So is the owner, where the process may give it (root may).
@@ -1107,10 +1123,11 @@ TEST(Record, ASecondSetOfFramesReplacesTheFirstAsAWhole) {
     };
     ASSERT_EQ(record({"--frames", "5", "--format", "png", "-o", "frames"}, d).status, 0);
     EXPECT_EQ(modeOf(d + "/frames") & 07777, 0755u);  // a new directory: 0777 less the umask
-    chmod((d + "/frames").c_str(), 0750);
+    // Its mode is kept, the set-group-ID bit of a shared directory too.
+    chmod((d + "/frames").c_str(), 02750);
     ASSERT_EQ(record({"--frames", "3", "--start", "10", "--format", "png", "-o", "frames/"}, d).status, 0);
     EXPECT_EQ(frames("frames"), (std::vector<std::string>{"/frame-0010.png", "/frame-0011.png", "/frame-0012.png"}));
-    EXPECT_EQ(modeOf(d + "/frames") & 07777, 0750u);
+    EXPECT_EQ(modeOf(d + "/frames") & 07777, 02750u);
     expectScaledFrame(readPng(d + "/frames/frame-0011.png").pixels.data(), 1, 1, 11);
 
     // An empty directory is taken; a link to a directory stays a link.
