@@ -1129,6 +1129,12 @@ TEST(Record, ASecondSetOfFramesReplacesTheFirstAsAWhole) {
     EXPECT_EQ(frames("frames"), (std::vector<std::string>{"/frame-0010.png", "/frame-0011.png", "/frame-0012.png"}));
     EXPECT_EQ(modeOf(d + "/frames") & 07777, 02750u);
     expectScaledFrame(readPng(d + "/frames/frame-0011.png").pixels.data(), 1, 1, 11);
+    // A name that reaches the directory through "." or ".." is the directory itself.
+    ASSERT_EQ(record({"--frames", "1", "--start", "20", "--format", "png", "-o", "frames/."}, d).status, 0);
+    EXPECT_EQ(frames("frames"), std::vector<std::string>{"/frame-0020.png"});
+    ASSERT_EQ(record({"--frames", "1", "--start", "21", "--format", "png", "-o", "frames/../frames"}, d).status, 0);
+    EXPECT_EQ(frames("frames"), std::vector<std::string>{"/frame-0021.png"});
+    EXPECT_EQ(modeOf(d + "/frames") & 07777, 02750u);
 
     // An empty directory is taken; a link to a directory stays a link.
     ASSERT_EQ(mkdir((d + "/empty").c_str(), 0700), 0);
