@@ -26,12 +26,12 @@
 #include <thread>
 
 #include "driver/driver.h"
-#include "fake_platform.h"
-#include "output_files.h"
+#include "platform/null/null_platform.h"
 #include "platform/os/files.h"
+#include "platform/record/output_files.h"
+#include "platform/record/writers.h"
 #include "reference/reference_show.h"
 #include "tables/palette.h"
-#include "writers.h"
 
 namespace {
 
