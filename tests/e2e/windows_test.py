@@ -319,7 +319,9 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(len(os.listdir(where)), 2, "no temporary file appeared")
         recording.send_signal(signal.SIGINT)
         _, err = recording.communicate(timeout=60)
-        self.assertNotEqual(recording.returncode, 0)
+        # The status the system's own Ctrl+C handler ends a process with (STATUS_CONTROL_C_EXIT),
+        # of which wine hands the low byte on: an exit, not a crash nor a signal's death.
+        self.assertEqual(recording.returncode, 0xC000013A & 0xFF, err)
         self.assertIn(b"Ctrl+C", err)
         self.assert_only_the_old_file_in(where)
 
