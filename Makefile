@@ -35,7 +35,7 @@ test:
 	$(MAKE) --no-print-directory windows
 	cmake --build --preset windows --target bbstro_tests -j $(JOBS)
 	cmake --preset release -DBBSTRO_WINE_TESTS=ON >/dev/null
-	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
+	cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm install --no-audit --no-fund; }
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
@@ -49,11 +49,15 @@ preview: record
 bench: build
 	python3 bench/ratios.py build/release
 
-# The web page: the show compiled to WebAssembly with Debian's emscripten, into build/web/.
-web:
+# The web page and the editor: the show compiled to WebAssembly with Debian's emscripten,
+# giflib built for it from Debian's source package, the poster and preview drawn by the
+# host's bbstro-record (hence `record` first), into build/web/.
+web: record
 	tools/install-deps.sh web
+	tools/build-web-deps.sh build/web-deps
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release \
-		-DBBSTRO_WEB_OUTPUT=$(CURDIR)/build/web
+		-DBBSTRO_WEB_OUTPUT=$(CURDIR)/build/web -DBBSTRO_WEB_DEPS=$(CURDIR)/build/web-deps \
+		-DBBSTRO_RECORD=$(CURDIR)/build/release/bbstro-record
 	NODE_PATH=/usr/share/nodejs cmake --build build/web-build -j $(JOBS)
 
 # The project's own C++ sources (as git knows them) in the house format (.clang-format).

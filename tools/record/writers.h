@@ -18,8 +18,3 @@ struct OutputRequest {
 
 // Opens the output (nothing is in place until finish()); null with `error` set on failure.
 std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& error);
-
-// The GIF delay of the i-th frame written (from 0), in hundredths of a second, so that the
-// delays add up to exactly `frameRate` frames a second over time (30: 3, 3, 4, 3, 3, 4 ...).
-// A show built unpaced (0) is played at 50 frames a second, GIF's shortest usual delay.
-int gifDelay(long i, int frameRate);
