@@ -215,17 +215,6 @@ TEST(Pages, EveryLineOfThisBoardStaysInThePictureAtItsPlace) {
 // A line of text keeps the designed centre: a text of length n on a line designed with
 // lead L and a text of length T gets floor(L + (T - n) / 2) spaces (at least 0) before it,
 // and spaces after it up to the designed record length.
-struct CentredLine {
-    const char* BoardData::*text;
-    int line, lead, designed, length;  // line: index in the block; length: designed record
-};
-const CentredLine CENTRED[] = {
-    {&BoardData::pageA4, 3, 13, 10, 40},  {&BoardData::pageA5, 4, 8, 18, 39},   {&BoardData::pageA6, 5, 3, 28, 40},
-    {&BoardData::pageA7, 6, 2, 33, 40},   {&BoardData::pageA8, 7, 7, 20, 40},   {&BoardData::pageA12, 11, 8, 28, 46},
-    {&BoardData::pageA13, 12, 8, 24, 42}, {&BoardData::pageB2, 17, 9, 21, 41},  {&BoardData::pageB4, 19, 8, 22, 32},
-    {&BoardData::pageB8, 23, 7, 24, 33},  {&BoardData::pageB15, 30, 0, 40, 42},
-};
-
 std::string centredRecord(const std::string& text, int lead, int designed, int length) {
     const int n = static_cast<int>(text.size());
     const int before = std::max(0, static_cast<int>(std::floor(lead + (designed - n) / 2.0)));
@@ -233,9 +222,13 @@ std::string centredRecord(const std::string& text, int lead, int designed, int l
 }
 
 void expectRecordsFollow(const BoardData& board, const PageBlock& block) {
-    for (const CentredLine& c : CENTRED)
-        EXPECT_EQ(recordText(block, c.line), centredRecord(board.*c.text, c.lead, c.designed, c.length))
-            << "record " << c.line + 1;
+    for (int i = 0; i < PAGE_LINE_COUNT; ++i) {
+        const PageLine& c = PAGE_LINES[i];
+        if (c.form != LineForm::Centred || c.setting == NAME) continue;
+        EXPECT_EQ(recordText(block, i), centredRecord(valuesOf(board, static_cast<Setting>(c.setting))[0], c.lead,
+                                                      c.length, c.lead + c.length + c.trail))
+            << "record " << i + 1;
+    }
     const std::string title = ".\xFE " + std::string(board.name) + " BBS \xFE.";
     EXPECT_EQ(recordText(block, 1), centredRecord(title, 9, 20, 40));
     EXPECT_EQ(recordText(block, 8), "       Email   " + std::string(board.mail) + "   ");

@@ -1,8 +1,8 @@
 // board.h -- the board's own data as the build puts it in: its name, the fixed lines of
 // both pages, addresses, dial-up numbers, the group names of the second page and the
-// farewell's last two lines. The values come from board.cmake, checked there against
-// the layout and the font and turned into code page 437 bytes; board_data.h (written by
-// the build) holds BOARD_DATA.
+// farewell's last two lines, as code page 437 bytes. board_data.h (written by the build
+// from board.cmake, checked by board_check.h) holds BOARD_DATA; board_layout.h says which
+// setting each field is and where it shows.
 #pragma once
 
 struct BoardData {
