@@ -5,7 +5,7 @@ set(BBSTRO_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps" CACHE PATH
     "giflib built for WebAssembly by tools/build-web-deps.sh")
 set(BBSTRO_RECORD "" CACHE FILEPATH "The host's bbstro-record, which draws the page's poster and preview")
 
-add_executable(bbstro_wasm src/platform/web/web_platform.cpp)
+add_executable(bbstro_wasm src/platform/web/web_platform.cpp src/platform/web/web_board.cpp)
 target_link_libraries(bbstro_wasm PRIVATE bbstro_core bbstro_platform_common)
 target_compile_definitions(bbstro_wasm PRIVATE BBSTRO_FRAME_RATE=${BBSTRO_FRAME_RATE})
 set_target_properties(bbstro_wasm PROPERTIES OUTPUT_NAME bbstro SUFFIX ".wasm"
@@ -17,7 +17,8 @@ target_link_options(bbstro_wasm PRIVATE --no-entry -sSTANDALONE_WASM -sERROR_ON_
 add_library(bbstro_wasm_gif STATIC IMPORTED)
 set_target_properties(bbstro_wasm_gif PROPERTIES IMPORTED_LOCATION "${BBSTRO_WEB_DEPS}/lib/libgif.a"
     INTERFACE_INCLUDE_DIRECTORIES "${BBSTRO_WEB_DEPS}/include")
-add_executable(bbstro_wasm_export src/platform/web/web_export.cpp tools/record/gif_encoder.cpp)
+add_executable(bbstro_wasm_export src/platform/web/web_export.cpp src/platform/web/web_board.cpp
+    tools/record/gif_encoder.cpp)
 target_include_directories(bbstro_wasm_export PRIVATE tools/record)
 target_link_libraries(bbstro_wasm_export PRIVATE bbstro_core bbstro_platform_common bbstro_wasm_gif)
 target_compile_definitions(bbstro_wasm_export PRIVATE BBSTRO_FRAME_RATE=${BBSTRO_FRAME_RATE})

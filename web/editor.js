@@ -14,7 +14,6 @@
   const takeAwayStatus = document.getElementById("take-away-status");
   const canvas = document.getElementById("show");
   const context = canvas.getContext("2d");
-  const FORM_FILE = "board.toml";
 
   const moduleImports = (exitProgram) => ({
     env: { exitProgram, emscripten_notify_memory_growth: () => {} },
@@ -24,6 +23,10 @@
     const bytes = new Uint8Array(module.memory.buffer, pointer);
     return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
   };
+  const faultsOf = (module) => cString(module, module.bbstro_board_faults()).split("\n").filter((l) => l !== "").map((l) => {
+    const tab = l.indexOf("\t");
+    return { key: l.slice(0, tab), message: l.slice(tab + 1) };
+  });
   // A board file given to a module: its faults, [{ key, message }] (none: it is in effect).
   const loadBoard = (module, name, bytes) => {
     const fileName = new TextEncoder().encode(name);
@@ -32,11 +35,16 @@
     const buffer = new Uint8Array(module.memory.buffer, at, fileName.length + bytes.length);
     buffer.set(fileName);
     buffer.set(bytes, fileName.length);
-    if (module.bbstro_board_load(fileName.length, bytes.length) === 0) return [];
-    return cString(module, module.bbstro_board_faults()).split("\n").filter((l) => l !== "").map((l) => {
-      const tab = l.indexOf("\t");
-      return { key: l.slice(0, tab), message: l.slice(tab + 1) };
-    });
+    return module.bbstro_board_load(fileName.length, bytes.length) === 0 ? [] : faultsOf(module);
+  };
+  // The form's values given to a module: each setting's values in the table's order, each
+  // ended by 0x1F, each setting by 0x1E. Its faults as loadBoard's.
+  const giveValues = (module, values) => {
+    const bytes = new TextEncoder().encode(values.map((v) => v.map((x) => `${x}\x1f`).join("") + "\x1e").join(""));
+    const at = module.bbstro_board_buffer(bytes.length);
+    if (!at) return [{ key: "", message: "the board is larger than any board could be" }];
+    new Uint8Array(module.memory.buffer, at, bytes.length).set(bytes);
+    return module.bbstro_board_values(bytes.length) === 0 ? [] : faultsOf(module);
   };
 
   let show;
@@ -45,7 +53,7 @@
       moduleImports(() => { throw new Error("the preview ended"); }));
     show = instance.exports;
     show._initialize();
-    if (!show.bbstro_board_load) throw new Error("this build of the show reads no board files");
+    if (!show.bbstro_board_values) throw new Error("this build of the show takes no board");
   } catch (e) {
     formStatus.textContent = `The show could not be loaded: ${e.message || e}.` +
       (location.protocol === "file:" ? " Serve this folder over HTTP (python3 -m http.server)." : "");
@@ -115,15 +123,7 @@
   };
   fill(settings);
 
-  // The form as a board file: every setting, one key a line, TOML basic strings.
-  const tomlString = (s) => `"${s.replace(/[\\"\u0000-\u001f\u007f]/g, (c) => {
-    const named = { "\\": "\\\\", '"': '\\"', "\b": "\\b", "\t": "\\t", "\n": "\\n", "\f": "\\f", "\r": "\\r" }[c];
-    return named ?? `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`;
-  })}"`;
-  const formToml = () => settings.map((s) => {
-    const values = inputsOf(s.key).map((i) => i.value);
-    return `${s.key} = ${s.names > 0 ? `[${values.map(tomlString).join(", ")}]` : tomlString(values[0])}\n`;
-  }).join("");
+  const formValues = () => settings.map((s) => inputsOf(s.key).map((i) => i.value));
 
   // Each field's room and faults, from what the module read last.
   const showState = (faults, fromForm) => {
@@ -135,7 +135,7 @@
       room.textContent = s.room > 0 ? `${s.used} of ${s.room}` : "";
       room.classList.toggle("full", s.room > 0 && s.used >= s.room);
       const mine = faults.filter((f) => f.key === s.key);
-      // The form's own file has no lines the sysop sees: its faults are shown from the key on.
+      // A file's faults name its lines; the form's are shown from the key on.
       document.getElementById(`fault-${id}`).textContent =
         mine.map((f) => (fromForm ? f.message.replace(/^[^:]*:\d+(:\d+)?: /, "") : f.message)).join("\n");
       for (const input of inputsOf(s.key)) input.setAttribute("aria-invalid", mine.length ? "true" : "false");
@@ -146,7 +146,7 @@
   };
   let boardGood = true;
   const boardChanged = () => {
-    const faults = loadBoard(show, FORM_FILE, new TextEncoder().encode(formToml()));
+    const faults = giveValues(show, formValues());
     boardGood = faults.length === 0;
     showState(faults, true);
     updateShare();
@@ -201,7 +201,7 @@
       exporter = instance.exports;
       exporter._initialize();
     }
-    const faults = loadBoard(exporter, FORM_FILE, new TextEncoder().encode(printedBoard()));
+    const faults = giveValues(exporter, formValues());
     if (faults.length) throw new Error(faults.map((f) => f.message).join("\n"));
     return exporter;
   };

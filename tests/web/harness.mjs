@@ -3,6 +3,7 @@
 // headless, driven by playwright-core.
 import { spawn, execFileSync } from "node:child_process";
 import { createServer } from "node:net";
+import path from "node:path";
 import { chromium } from "playwright-core";
 
 const freePort = () => new Promise((resolve) => {
@@ -52,4 +53,17 @@ export async function watchedPage(browser, options = {}) {
   page.on("console", (m) => { if (/Content.Security.Policy|Refused to/i.test(m.text())) errors.push(m.text()); });
   page.on("dialog", (d) => { errors.push(`a dialog opened: ${d.message()}`); d.dismiss(); });
   return { page, errors };
+}
+
+const axePath = path.join(path.dirname(new URL(import.meta.url).pathname), "node_modules", "axe-core", "axe.min.js");
+
+// axe-core's rules of WCAG 2.x levels A and AA on the page as it is now: the violations'
+// rule ids and the elements they name. (axe is injected past the page's policy, which
+// rightly refuses injected scripts.)
+export async function axeViolations(page) {
+  await page.addScriptTag({ path: axePath });
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  });
 }

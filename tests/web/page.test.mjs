@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { parseArgs } from "node:util";
 import path from "node:path";
-import { serve, launchBrowser } from "./harness.mjs";
+import { serve, launchBrowser, axeViolations } from "./harness.mjs";
 
 const { values: args } = parseArgs({ options: { site: { type: "string" }, record: { type: "string" }, finder: { type: "string" } } });
 
@@ -286,19 +286,6 @@ test("benchmark: the shader's time per frame in WebAssembly", async () => {
 });
 
 // ---- the page read by more than eyes ------------------------------------------------------
-
-const axePath = path.join(path.dirname(new URL(import.meta.url).pathname), "node_modules", "axe-core", "axe.min.js");
-
-// axe-core's rules of WCAG 2.x levels A and AA on the page as it is now: the violations'
-// rule ids and the elements they name. (axe is injected past the page's policy, which
-// rightly refuses injected scripts.)
-export async function axeViolations(page) {
-  await page.addScriptTag({ path: axePath });
-  return page.evaluate(async () => {
-    const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
-    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-  });
-}
 
 test("the board's texts are in the page as text, the canvas has a text alternative, the title and description are the board's",
      async () => {
