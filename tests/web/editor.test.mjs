@@ -15,8 +15,14 @@ import { serve, launchBrowser, watchedPage, axeViolations } from "./harness.mjs"
 
 const { values: args } = parseArgs({ options: { site: { type: "string" }, record: { type: "string" } } });
 
-// The site served twice: as itself, and with board files beside it, from a second origin
-// that allows any origin to read them (CORS), and a third that does not.
+const BOARDS = {
+  "good.toml": 'name = "ACME"\npage_a.line_5 = "the test board"\ndial_1 = "+00 555 0123"\nworld_hq = ["ONE", "TWO"]\n',
+  "refused.toml": 'name = "ACME"\npage_a.line_4 = "a line far too long for the first page of the show"\nmore_1 = ["A", "B"]\n',
+  "markup.toml": 'page_a.line_5 = "<img src=x onerror=alert(1)>"\n',
+};
+
+// The site served, with board files beside it, three times: as itself, from a second
+// origin that allows any origin to read them (CORS), and from a third that does not.
 let work, site, boards, closedBoards, browser;
 before(async () => {
   work = mkdtempSync(path.join(tmpdir(), "bbstro-editor-"));
@@ -35,11 +41,6 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-const BOARDS = {
-  "good.toml": 'name = "ACME"\npage_a.line_5 = "the test board"\ndial_1 = "+00 555 0123"\nworld_hq = ["ONE", "TWO"]\n',
-  "refused.toml": 'name = "ACME"\npage_a.line_4 = "a line far too long for the first page of the show"\nmore_1 = ["A", "B"]\n',
-  "markup.toml": 'page_a.line_5 = "<img src=x onerror=alert(1)>"\n',
-};
 
 const fileOf = (name, text) => {
   const file = path.join(work, name);
