@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "gif_encoder.h"
 #include "writers.h"
 
 namespace {
