@@ -123,6 +123,26 @@ TEST(BoardCheck, TableOfValues) {
         {PAGE_B_4, {"ab\xC3"}, "character 3 is not valid UTF-8"},
         {PAGE_B_4, {"\xE0\x80\xAE"}, "character 1 is not valid UTF-8"},  // an overlong "."
         {PAGE_A_5, {"\xF0\x9F\x98\x80"}, "(\"\xF0\x9F\x98\x80\", U+1F600) is not in code page 437"},
+        // The name is on the page in code page 437, and the farewell prints its ASCII form
+        // (or farewell_name's): a German or Polish sysop's name is no fault.
+        {NAME, {"F\xC3\xB6rde"}, ""},
+        {NAME, {"\xC3\x85land \xC3\xA9t\xC3\xA9"}, ""},
+        {NAME,
+         {"\xE2\x98\xBA"
+          "x"},
+         "character 1 (\"\xE2\x98\xBA\", U+263A) has no ASCII form for the farewell"},
+        {NAME, {"AB$C"}, "may not contain \"$\" where the farewell prints it"},
+        {NAME, {repeat("W", 30)}, "30 characters, 1 too many"},
+        {FAREWELL_NAME, {repeat("W", 29)}, ""},
+        {FAREWELL_NAME,
+         {repeat("W", 30)},
+         "30 characters, 1 too many: the name in farewell lines 1 and 2 takes at most 29"},
+        {DIAL_1, {repeat("9", 23)}, ""},
+        // SAUCE fields of the ANSI picture: code page 437, at most 20 characters.
+        {AUTHOR, {"J\xC3\xBCrgen"}, ""},
+        {AUTHOR, {repeat("a", 20)}, ""},
+        {GROUP, {repeat("g", 21)}, "21 characters, 1 too many: the ANSI picture's group (SAUCE) takes at most 20"},
+        {GROUP, {"\xE2\x82\xAC"}, "is not in code page 437"},
         // Empty values: a blank line on the page.
         {PAGE_A_4, {""}, ""},
         {PAGE_A_5, {"   "}, ""},
@@ -131,7 +151,7 @@ TEST(BoardCheck, TableOfValues) {
         SCOPED_TRACE(testing::Message() << SETTINGS[c.setting].name << " " << (c.value.empty() ? "" : c.value[0]));
         expectCase(c);
     }
-    for (Setting s : {NAME, DIAL_1, DIAL_2, FAREWELL_3, FAREWELL_4}) {
+    for (Setting s : {DIAL_1, DIAL_2, FAREWELL_3, FAREWELL_4, FAREWELL_NAME}) {
         SCOPED_TRACE(SETTINGS[s].name);
         expectCase({s, {"AB$C"}, "may not contain \"$\": the farewell text ends at the first \"$\""});
         expectCase({s,

@@ -289,7 +289,10 @@ BoardData sampleBoard() {
             .more2 = {"i", "j", "k"},
             .pageB15 = "K",
             .farewell3 = "3",
-            .farewell4 = "4"};
+            .farewell4 = "4",
+            .farewellName = "",
+            .author = "",
+            .group = ""};
 }
 
 // The longest text each line takes when every character has ink in all eight columns
@@ -304,7 +307,7 @@ const Room ROOMS[] = {
     {&BoardData::pageA12, 33}, {&BoardData::pageA13, 37}, {&BoardData::dial1, 23},  {&BoardData::dial2, 14},
     {&BoardData::pageB2, 38},  {&BoardData::pageB4, 38},  {&BoardData::pageB8, 38}, {&BoardData::pageB15, 39}};
 
-// Short names are padded at the field's end so every record keeps its designed length; a
+// Short names are centred in their field and every record keeps its designed length; a
 // name one character too long does not fit.
 TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
     BoardData board = sampleBoard();
@@ -313,8 +316,10 @@ TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
     const int lengthsB[] = {38, 41, 36, 32, 34, 34, 32, 33, 47, 37, 43, 64, 38, 38, 42};
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(static_cast<int>(recordText(block, 16 + i).size()), lengthsB[i]) << "pageB line " << i + 1;
-    EXPECT_EQ(recordText(block, 16 + 4), "    C.D.E.F" + std::string(29 - 7, ' ') + " ");
-    EXPECT_EQ(recordText(block, 16 + 2), std::string(12, ' ') + "\xF9 A \xF9 B \xF9" + std::string(15 - 9 + 9, ' '));
+    // A line of names shorter than its field is centred in it as a whole, by the rule of
+    // the other lines: lead 4 + floor((29 - 7) / 2) and lead 12 + floor((15 - 9) / 2).
+    EXPECT_EQ(recordText(block, 16 + 4), std::string(15, ' ') + "C.D.E.F" + std::string(12, ' '));
+    EXPECT_EQ(recordText(block, 16 + 2), std::string(15, ' ') + "\xF9 A \xF9 B \xF9" + std::string(12, ' '));
 
     board.polishHq3[2] = "MMMMMMMMMMMMMMMMMMMMMMMMMM";  // 3 names of 1+1+26 and 2 dots: 30 > 25
     EXPECT_FALSE(buildPageBlock(board).fits);

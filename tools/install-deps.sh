@@ -3,7 +3,7 @@
 # Usage: tools/install-deps.sh build|test|web|windows|lint|deb
 set -euo pipefail
 
-build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev
+build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev libtomlplusplus-dev
        libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev)
 e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 python3-pil tmux xterm)
 web=(emscripten nodejs npm python3 chromium)

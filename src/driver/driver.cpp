@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "board_data.h"
+#include "driver/board_in_effect.h"
 #include "driver/farewell.h"
 #include "platform/platform.h"
 #include "render/shade.h"
@@ -20,6 +22,25 @@ alignas(64) LightTable lightTable;
 alignas(64) GlyphTable glyphTable;
 LightPath lightPath1;
 LightPath lightPath2;
+
+constinit FarewellText farewellMessage = [] {
+    FarewellText text{};
+    writeFarewell(BOARD_DATA, text);
+    return text;
+}();
+static_assert([] {
+    FarewellText text{};
+    return writeFarewell(BOARD_DATA, text);
+}());
+
+const BoardData& builtBoard() { return BOARD_DATA; }
+
+bool applyBoard(const BoardData& board) {
+    FarewellText text{};
+    if (!writeFarewell(board, text) || !setPages(board)) return false;
+    farewellMessage = text;
+    return true;
+}
 
 void startShow() {
     show.frameCounter = 0;

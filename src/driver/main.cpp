@@ -1,4 +1,64 @@
-// main.cpp -- the entry point. The show takes no arguments and reads nothing.
+// main.cpp -- the entry point of bbstro, the show in a window or full screen: its command
+// line (the board file to show), then the show.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/board_start.h"
 #include "driver/driver.h"
 
-int main() { runShow(); }
+namespace {
+
+bool endsInToml(const std::string& name) {
+    if (name.size() < 5) return false;
+    std::string end = name.substr(name.size() - 5);
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return end == ".toml";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Shows the board's advertisement full screen (in a window where the build says so). Any key ends it.",
+                 "bbstro"};
+    std::string board, dropped;
+    app.add_option("--board", board, "The board file to show (default: the first of the places below that exists)")
+        ->type_name("FILE");
+    app.add_option("file", dropped, "A board file ending in .toml, as a file dropped on the program")
+        ->type_name("BOARD.toml");
+    app.set_version_flag("--version", "bbstro " BBSTRO_VERSION);
+    app.footer(
+        "Without --board the board is read from $XDG_CONFIG_HOME/bbstro/board.toml (else ~/.config/bbstro/\n"
+        "board.toml), then /etc/bbstro/board.toml; on Windows board.toml beside bbstro.exe, then\n"
+        "%APPDATA%\\bbstro\\board.toml; with none, the board built in. bbstro-record --print-board writes one\n"
+        "to start from. Exit status 1 after the farewell (as the show always ends); 2 for bad options or a\n"
+        "bad board file.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::puts("bbstro " BBSTRO_VERSION);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "bbstro: %s (see bbstro --help)\n", e.what());
+        return 2;
+    }
+    if (!dropped.empty() && !board.empty()) {
+        std::fprintf(stderr, "bbstro: %s and --board %s both name a board file: give one\n", dropped.c_str(),
+                     board.c_str());
+        return 2;
+    }
+    if (!dropped.empty() && !endsInToml(dropped)) {
+        std::fprintf(stderr, "bbstro: %s: not a board file (a board file's name ends in .toml; see bbstro --help)\n",
+                     dropped.c_str());
+        return 2;
+    }
+    if (!startBoard(board.empty() ? dropped : board)) return 2;
+    runShow();
+}

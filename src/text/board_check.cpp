@@ -134,10 +134,13 @@ std::string checkSetting(Setting s, const std::vector<std::string>& given, const
         std::string rule = toCp437(given.empty() ? std::string() : trimmed(given[0]), setting.kind, "", out);
         if (rule.empty() && pageLineOf(s) < 0) {
             const int length = static_cast<int>(out.size());
-            if (length > FAREWELL_ROOM)
-                rule = std::to_string(length) + " characters, " + std::to_string(length - FAREWELL_ROOM) +
-                       " too many: " + where +
+            const std::string counted =
+                std::to_string(length) + " characters, " + std::to_string(length - setting.room) + " too many: ";
+            if (length > setting.room && setting.room == FAREWELL_ROOM)
+                rule = counted + where +
                        " and the space after it must fit one row of an 80-column text screen (79 characters)";
+            else if (length > setting.room)
+                rule = counted + where + " takes at most " + std::to_string(setting.room);
         } else if (rule.empty()) {
             rule = inkRule(s, out, font);
         }
@@ -233,12 +236,67 @@ BoardData Board::data() const {
 
 std::vector<BoardFault> checkBoard(const BoardValues& values, const uint8_t* font, Board& board, ListWording wording) {
     std::vector<BoardFault> faults;
+    std::array<bool, SETTING_COUNT> good{};
     for (int s = 0; s < SETTING_COUNT; ++s) {
         const auto setting = static_cast<Setting>(s);
         std::string rule = checkSetting(setting, values.values[s], font, board.bytes[s], wording);
+        good[s] = rule.empty();
         if (!rule.empty()) faults.push_back({setting, std::move(rule)});
     }
+    // The farewell prints the name in ASCII: its own form, or the name's when that has one.
+    const std::string& farewellName = board.bytes[FAREWELL_NAME][0];
+    const bool ownForm = !farewellName.empty();
+    if (!ownForm && good[NAME]) {
+        const std::string& name = board.bytes[NAME][0];
+        for (std::size_t k = 0; k < name.size(); ++k)
+            if (name[k] == '$') {
+                faults.push_back(
+                    {NAME, std::string("may not contain \"$\" where the farewell prints it: the farewell "
+                                       "text ends at the first \"$\" (give the farewell's spelling in ") +
+                               (wording == ListWording::Separated ? "BBSTRO_FAREWELL_NAME" : "farewell_name") + ")"});
+                good[NAME] = false;
+                break;
+            } else if (!asciiOfCp437(static_cast<uint8_t>(name[k]))) {
+                const char32_t c = unicodeOfCp437(static_cast<uint8_t>(name[k]));
+                std::string own;
+                appendUtf8(own, c);
+                faults.push_back(
+                    {NAME, "character " + std::to_string(k + 1) + " (\"" + own + "\", " + codeName(c) +
+                               ") has no ASCII form for the farewell, which the terminal prints in ASCII: give the "
+                               "name as the farewell spells it in " +
+                               (wording == ListWording::Separated ? "BBSTRO_FAREWELL_NAME" : "farewell_name")});
+                good[NAME] = false;
+                break;
+            }
+    }
+    const Setting spelt = ownForm ? FAREWELL_NAME : NAME;
+    if (good[spelt]) {
+        const BoardData data = board.data();
+        const int name = static_cast<int>(farewellNameOf(data).size());
+        for (int k = 1; k <= 2; ++k) {
+            if (!good[k == 1 ? DIAL_1 : DIAL_2]) continue;
+            const int length = 1 + name + 9 + textLength(k == 1 ? data.dial1 : data.dial2) + 1;
+            if (length > FAREWELL_ROOM) {
+                faults.push_back({spelt, "farewell line " + std::to_string(k) + " (\".NAME BBS [" + std::to_string(k) +
+                                             "] NUMBER.\") takes " + std::to_string(length) + " characters, " +
+                                             std::to_string(length - FAREWELL_ROOM) +
+                                             " too many: with the space after it, it must fit one row of an "
+                                             "80-column text screen (79 characters)"});
+                break;
+            }
+        }
+    }
     return faults;
+}
+
+std::string farewellNameOf(const BoardData& board) {
+    if (*board.farewellName) return board.farewellName;
+    std::string ascii;
+    for (const char* c = board.name; *c; ++c) {
+        const char* form = asciiOfCp437(static_cast<uint8_t>(*c));
+        ascii += form ? form : "?";
+    }
+    return ascii;
 }
 
 int roomOf(Setting s, const uint8_t* font) {

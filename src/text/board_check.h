@@ -43,6 +43,10 @@ enum class ListWording : uint8_t { Array, Separated };
 std::vector<BoardFault> checkBoard(const BoardValues& values, const uint8_t* font, Board& board,
                                    ListWording wording = ListWording::Array);
 
+// The name as the farewell prints it: farewellName, or else the name's ASCII form
+// (asciiOfCp437, each character), which the check makes sure it has.
+std::string farewellNameOf(const BoardData& board);
+
 // How many characters of ink in all eight columns (full blocks) a setting's line takes
 // before the text runs off the picture: the room the README gives. 0 for lists and farewell
 // lines (their room is their field or FAREWELL_ROOM).

@@ -49,6 +49,9 @@ enum Setting : uint8_t {
     PAGE_B_15,
     FAREWELL_3,
     FAREWELL_4,
+    FAREWELL_NAME,
+    AUTHOR,
+    GROUP,
     SETTING_COUNT
 };
 
@@ -58,6 +61,7 @@ struct BoardSetting {
     const char* field;  // BoardData's member
     SettingKind kind;
     int names;  // how many names a list holds; 0 for one text
+    int room;   // characters at most, for a text on no page (a page's room is its line's)
     const char* where;
     const char* defaultValue;  // UTF-8; a list's names separated by ";"
 };
@@ -65,56 +69,86 @@ struct BoardSetting {
 // The defaults are made up: the numbers use the unassigned country code +00 and the mail
 // domain is an .invalid one.
 inline constexpr std::array<BoardSetting, SETTING_COUNT> SETTINGS = {{
-    {"BBSTRO_NAME", "name", "name", SettingKind::Ascii, 0, "first page line 2 (the title) and farewell lines 1 and 2",
+    {"BBSTRO_NAME", "name", "name", SettingKind::Page, 0, 0, "first page line 2 (the title) and farewell lines 1 and 2",
      "VeLMoRiNDe"},
-    {"BBSTRO_PAGE_A_4", "page_a.line_4", "pageA4", SettingKind::Page, 0, "first page line 4", ".[PoLaNd]."},
-    {"BBSTRO_PAGE_A_5", "page_a.line_5", "pageA5", SettingKind::Page, 0, "first page line 5", ".da BIG ScenE BBS."},
-    {"BBSTRO_PAGE_A_6", "page_a.line_6", "pageA6", SettingKind::Page, 0, "first page line 6",
+    {"BBSTRO_PAGE_A_4", "page_a.line_4", "pageA4", SettingKind::Page, 0, 0, "first page line 4", ".[PoLaNd]."},
+    {"BBSTRO_PAGE_A_5", "page_a.line_5", "pageA5", SettingKind::Page, 0, 0, "first page line 5", ".da BIG ScenE BBS."},
+    {"BBSTRO_PAGE_A_6", "page_a.line_6", "pageA6", SettingKind::Page, 0, 0, "first page line 6",
      ".uP to  33.6oo user connect."},
-    {"BBSTRO_PAGE_A_7", "page_a.line_7", "pageA7", SettingKind::Page, 0, "first page line 7",
+    {"BBSTRO_PAGE_A_7", "page_a.line_7", "pageA7", SettingKind::Page, 0, 0, "first page line 7",
      ".1.5GB+  stuff on line PCB 15.2+."},
-    {"BBSTRO_PAGE_A_8", "page_a.line_8", "pageA8", SettingKind::Page, 0, "first page line 8", "Open  22.oo 8.oo cet"},
-    {"BBSTRO_MAIL", "mail", "mail", SettingKind::Page, 0, "first page line 9 (\"Email   \")", "sysop@bbstro.invalid"},
-    {"BBSTRO_NODE", "node", "node", SettingKind::Page, 0, "first page line 10 (\"FIDO.NET  \")", "2:999/999.0"},
-    {"BBSTRO_PAGE_A_12", "page_a.line_12", "pageA12", SettingKind::Page, 0, "first page line 12",
+    {"BBSTRO_PAGE_A_8", "page_a.line_8", "pageA8", SettingKind::Page, 0, 0, "first page line 8",
+     "Open  22.oo 8.oo cet"},
+    {"BBSTRO_MAIL", "mail", "mail", SettingKind::Page, 0, 0, "first page line 9 (\"Email   \")",
+     "sysop@bbstro.invalid"},
+    {"BBSTRO_NODE", "node", "node", SettingKind::Page, 0, 0, "first page line 10 (\"FIDO.NET  \")", "2:999/999.0"},
+    {"BBSTRO_PAGE_A_12", "page_a.line_12", "pageA12", SettingKind::Page, 0, 0, "first page line 12",
      "Sysop: JUV / TAVRE^GLIMMERON"},
-    {"BBSTRO_PAGE_A_13", "page_a.line_13", "pageA13", SettingKind::Page, 0, "first page line 13",
+    {"BBSTRO_PAGE_A_13", "page_a.line_13", "pageA13", SettingKind::Page, 0, 0, "first page line 13",
      "Sysop: BEX / TAVRE^OSTEL"},
-    {"BBSTRO_DIAL_1", "dial_1", "dial1", SettingKind::Ascii, 0, "first page line 15 (\"DiAL  [1]  \")", "+00 555 0100"},
-    {"BBSTRO_DIAL_2", "dial_2", "dial2", SettingKind::Ascii, 0,
+    {"BBSTRO_DIAL_1", "dial_1", "dial1", SettingKind::Ascii, 0, 0, "first page line 15 (\"DiAL  [1]  \")",
+     "+00 555 0100"},
+    {"BBSTRO_DIAL_2", "dial_2", "dial2", SettingKind::Ascii, 0, 0,
      "first page line 16 (\"DiAL  [2]  \" ... \" - MIRROR\")", "+00 555 0199"},
-    {"BBSTRO_PAGE_B_2", "page_b.line_2", "pageB2", SettingKind::Page, 0, "second page line 2", "....WoRlD HQ FoR:...."},
-    {"BBSTRO_WORLD_HQ", "world_hq", "worldHq", SettingKind::Page, 2, "second page line 3", "NULL;VOID"},
-    {"BBSTRO_PAGE_B_4", "page_b.line_4", "pageB4", SettingKind::Page, 0, "second page line 4",
+    {"BBSTRO_PAGE_B_2", "page_b.line_2", "pageB2", SettingKind::Page, 0, 0, "second page line 2",
+     "....WoRlD HQ FoR:...."},
+    {"BBSTRO_WORLD_HQ", "world_hq", "worldHq", SettingKind::Page, 2, 0, "second page line 3", "NULL;VOID"},
+    {"BBSTRO_PAGE_B_4", "page_b.line_4", "pageB4", SettingKind::Page, 0, 0, "second page line 4",
      "....PolisH HQ FoR:...."},
-    {"BBSTRO_POLISH_HQ_1", "polish_hq_1", "polishHq1", SettingKind::Page, 4, "second page line 5",
+    {"BBSTRO_POLISH_HQ_1", "polish_hq_1", "polishHq1", SettingKind::Page, 4, 0, "second page line 5",
      "PIXEL FORGE;ACME;ZEROPAGE;ORB"},
-    {"BBSTRO_POLISH_HQ_2", "polish_hq_2", "polishHq2", SettingKind::Page, 4, "second page line 6",
+    {"BBSTRO_POLISH_HQ_2", "polish_hq_2", "polishHq2", SettingKind::Page, 4, 0, "second page line 6",
      "MODE X;CRT KIDS;DITHER;VECTRAL"},
-    {"BBSTRO_POLISH_HQ_3", "polish_hq_3", "polishHq3", SettingKind::Page, 3, "second page line 7",
+    {"BBSTRO_POLISH_HQ_3", "polish_hq_3", "polishHq3", SettingKind::Page, 3, 0, "second page line 7",
      "SCANLINE;COPPERBAR;RASTER"},
-    {"BBSTRO_PAGE_B_8", "page_b.line_8", "pageB8", SettingKind::Page, 0, "second page line 8",
+    {"BBSTRO_PAGE_B_8", "page_b.line_8", "pageB8", SettingKind::Page, 0, 0, "second page line 8",
      "....DistrO SitE FoR:...."},
-    {"BBSTRO_DISTRO_1", "distro_1", "distro1", SettingKind::Page, 4, "second page line 9",
+    {"BBSTRO_DISTRO_1", "distro_1", "distro1", SettingKind::Page, 4, 0, "second page line 9",
      "BLITTER;PLASMA CREW;SINUS;FRACTALS"},
-    {"BBSTRO_DISTRO_2", "distro_2", "distro2", SettingKind::Page, 4, "second page line 10",
+    {"BBSTRO_DISTRO_2", "distro_2", "distro2", SettingKind::Page, 4, 0, "second page line 10",
      "MOIRE;TWISTER;STARFIELD INC;LOOPHOLE"},
-    {"BBSTRO_DISTRO_3", "distro_3", "distro3", SettingKind::Page, 5, "second page line 11",
+    {"BBSTRO_DISTRO_3", "distro_3", "distro3", SettingKind::Page, 5, 0, "second page line 11",
      "GOURAUD;PHONG;VOXEL SPACE;TEXEL;MIPMAP"},
-    {"BBSTRO_DISTRO_4", "distro_4", "distro4", SettingKind::Page, 5, "second page line 12",
+    {"BBSTRO_DISTRO_4", "distro_4", "distro4", SettingKind::Page, 5, 0, "second page line 12",
      "ROTOZOOM;FIREFX;WATER;TUNNEL;METABALLS"},
-    {"BBSTRO_MORE_1", "more_1", "more1", SettingKind::Page, 3, "second page line 13", "BITPLANE;SPRITE;HAM6"},
-    {"BBSTRO_MORE_2", "more_2", "more2", SettingKind::Page, 3, "second page line 14", "PALETTE;GLYPH;KERNEL"},
-    {"BBSTRO_PAGE_B_15", "page_b.line_15", "pageB15", SettingKind::Page, 0, "second page line 15",
+    {"BBSTRO_MORE_1", "more_1", "more1", SettingKind::Page, 3, 0, "second page line 13", "BITPLANE;SPRITE;HAM6"},
+    {"BBSTRO_MORE_2", "more_2", "more2", SettingKind::Page, 3, 0, "second page line 14", "PALETTE;GLYPH;KERNEL"},
+    {"BBSTRO_PAGE_B_15", "page_b.line_15", "pageB15", SettingKind::Page, 0, 0, "second page line 15",
      ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE."},
-    {"BBSTRO_FAREWELL_3", "farewell_3", "farewell3", SettingKind::Ascii, 0, "farewell line 3",
+    {"BBSTRO_FAREWELL_3", "farewell_3", "farewell3", SettingKind::Ascii, 0, 79, "farewell line 3",
      ".CoDeD By QiRoB/TAVRE^Hesk."},
-    {"BBSTRO_FAREWELL_4", "farewell_4", "farewell4", SettingKind::Ascii, 0, "farewell line 4",
+    {"BBSTRO_FAREWELL_4", "farewell_4", "farewell4", SettingKind::Ascii, 0, 79, "farewell line 4",
      ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE....CALL NOW!"},
+    {"BBSTRO_FAREWELL_NAME", "farewell_name", "farewellName", SettingKind::Ascii, 0, 29,
+     "the name in farewell lines 1 and 2", ""},
+    {"BBSTRO_AUTHOR", "author", "author", SettingKind::Page, 0, 20, "the ANSI picture's author (SAUCE)", ""},
+    {"BBSTRO_GROUP", "group", "group", SettingKind::Page, 0, 20, "the ANSI picture's group (SAUCE)", ""},
 }};
 
 // A farewell line and the space after it fill at most one row of an 80-column text screen.
 inline constexpr int FAREWELL_ROOM = 79;
+
+// The ASCII form of a code page 437 character in the farewell, which the terminal prints
+// as ASCII: itself for printable ASCII but "$" (the farewell's end), the letters with
+// accents without them (umlauts and the sharp s as German writes them without: "ae",
+// "ss"), nullptr for a character with no such form.
+constexpr const char* asciiOfCp437(uint8_t code) {
+    constexpr const char* ASCII[] = {
+        " ", "!", "\"", "#",  nullptr, "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/", "0", "1", "2",
+        "3", "4", "5",  "6",  "7",     "8", "9", ":", ";", "<", "=", ">", "?", "@", "A", "B", "C", "D", "E",
+        "F", "G", "H",  "I",  "J",     "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",
+        "Y", "Z", "[",  "\\", "]",     "^", "_", "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k",
+        "l", "m", "n",  "o",  "p",     "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~"};
+    constexpr const char* LETTERS[] = {"C",     "ue",    "e", "a", "ae", "a",  "a",  "c",     "e",     "e",
+                                       "e",     "i",     "i", "i", "Ae", "A",  "E",  "ae",    "AE",    "o",
+                                       "oe",    "o",     "u", "u", "y",  "Oe", "Ue", nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, "a", "i", "o",  "u",  "n",  "N"};
+    if (code >= 0x20 && code < 0x7F) return ASCII[code - 0x20];
+    if (code >= 0x80 && code <= 0xA5) return LETTERS[code - 0x80];
+    if (code == 0xE1) return "ss";
+    if (code == 0xFF) return " ";
+    return nullptr;
+}
 
 // The values of a setting in a board: one text, or a list's names.
 constexpr std::span<const char* const> valuesOf(const BoardData& b, Setting s) {
@@ -175,6 +209,12 @@ constexpr std::span<const char* const> valuesOf(const BoardData& b, Setting s) {
             return {&b.farewell3, 1};
         case FAREWELL_4:
             return {&b.farewell4, 1};
+        case FAREWELL_NAME:
+            return {&b.farewellName, 1};
+        case AUTHOR:
+            return {&b.author, 1};
+        case GROUP:
+            return {&b.group, 1};
         case SETTING_COUNT:
             break;
     }

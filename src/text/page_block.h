@@ -44,15 +44,7 @@ struct PageWriter {
         spaces(trail);
         put(0);
     }
-    // A field of `width` characters: shorter board data is padded with spaces at the
-    // field's end, so the record keeps its designed length.
-    constexpr void padTo(int fieldStart, int width) {
-        const int used = block.size - fieldStart;
-        if (used > width) block.fits = false;
-        spaces(used > width ? 0 : width - used);
-    }
     constexpr void names(const PageLine& line, std::span<const char* const> names) {
-        const int fieldStart = block.size;
         if (line.form == LineForm::Boxed) put(line.mark);
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (line.form == LineForm::Boxed) {
@@ -65,7 +57,6 @@ struct PageWriter {
                 text(names[k]);
             }
         }
-        padTo(fieldStart, line.length);
     }
     constexpr void pageLine(const PageLine& line, const BoardData& board) {
         const std::span<const char* const> values =
@@ -96,11 +87,18 @@ struct PageWriter {
                 end(line.trail);
                 break;
             case LineForm::Joined:
-            case LineForm::Boxed:
-                begin(line.x, line.y, line.lead);
+            case LineForm::Boxed: {
+                // The names as one text in their field, centred by the same rule; names that
+                // overrun the field do not fit.
+                const int used = namesLength(line, values);
+                if (used > line.length) block.fits = false;
+                const int lead = used > line.length ? line.lead : centredLead(line.lead, line.length, used);
+                begin(line.x, line.y, lead);
                 names(line, values);
-                end(line.trail);
+                const int rest = line.lead + line.length + line.trail - lead - used;
+                end(rest > 0 ? rest : 0);
                 break;
+            }
         }
     }
 };
