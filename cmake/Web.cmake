@@ -5,13 +5,19 @@ set(BBSTRO_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps" CACHE PATH
     "giflib built for WebAssembly by tools/build-web-deps.sh")
 set(BBSTRO_RECORD "" CACHE FILEPATH "The host's bbstro-record, which draws the page's poster and preview")
 
-add_executable(bbstro_wasm src/platform/web/web_platform.cpp src/platform/web/web_board.cpp)
-target_link_libraries(bbstro_wasm PRIVATE bbstro_core bbstro_platform_common)
-target_compile_definitions(bbstro_wasm PRIVATE BBSTRO_FRAME_RATE=${BBSTRO_FRAME_RATE})
-set_target_properties(bbstro_wasm PROPERTIES OUTPUT_NAME bbstro SUFFIX ".wasm"
-    RUNTIME_OUTPUT_DIRECTORY "${BBSTRO_WEB_OUTPUT}")
-target_link_options(bbstro_wasm PRIVATE --no-entry -sSTANDALONE_WASM -sERROR_ON_UNDEFINED_SYMBOLS=0 -sWARN_ON_UNDEFINED_SYMBOLS=0
-    -sTOTAL_STACK=256KB -sINITIAL_MEMORY=2MB -sALLOW_MEMORY_GROWTH=0)
+# The show's own module draws the board it was built with; the board module, the same show
+# with the board file reader and the check, is what a page with ?board= and the editor load.
+add_executable(bbstro_wasm src/platform/web/web_platform.cpp src/platform/web/web_builtin.cpp)
+add_executable(bbstro_wasm_board src/platform/web/web_platform.cpp src/platform/web/web_board.cpp)
+foreach(_module bbstro_wasm bbstro_wasm_board)
+    target_link_libraries(${_module} PRIVATE bbstro_core bbstro_platform_common)
+    target_compile_definitions(${_module} PRIVATE BBSTRO_FRAME_RATE=${BBSTRO_FRAME_RATE})
+    set_target_properties(${_module} PROPERTIES SUFFIX ".wasm" RUNTIME_OUTPUT_DIRECTORY "${BBSTRO_WEB_OUTPUT}")
+    target_link_options(${_module} PRIVATE --no-entry -sSTANDALONE_WASM -sERROR_ON_UNDEFINED_SYMBOLS=0
+        -sWARN_ON_UNDEFINED_SYMBOLS=0 -sTOTAL_STACK=256KB -sINITIAL_MEMORY=4MB -sALLOW_MEMORY_GROWTH=0)
+endforeach()
+set_target_properties(bbstro_wasm PROPERTIES OUTPUT_NAME bbstro)
+set_target_properties(bbstro_wasm_board PROPERTIES OUTPUT_NAME bbstro-board)
 
 # The editor's export: the recorder's GIF encoder on giflib from Debian's source package.
 add_library(bbstro_wasm_gif STATIC IMPORTED)

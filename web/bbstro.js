@@ -56,10 +56,19 @@ if (typeof window !== "undefined") window.bbstroLoadBoard = loadBoard;
   class ExitStatus {
     constructor(status) { this.status = status; }
   }
-  // (proc_exit: the C++ runtime's abort, which no input should reach.)
-  const imports = { env: { exitProgram: (status) => { throw new ExitStatus(status); } },
-                    wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`the show aborted (${code})`); } } };
-  const url = document.currentScript ? new URL("bbstro.wasm", document.currentScript.src) : "bbstro.wasm";
+  // The C++ runtime's few system calls: an abort (which no input should reach), an empty
+  // environment, and no files.
+  let memory;
+  const words = (...at) => { const v = new DataView(memory.buffer); for (const a of at) v.setUint32(a, 0, true); return 0; };
+  const imports = {
+    env: { exitProgram: (status) => { throw new ExitStatus(status); } },
+    wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`the show aborted (${code})`); },
+                              environ_sizes_get: (count, size) => words(count, size), environ_get: () => 0 },
+  };
+  // The show's own module draws the board it was built with; another board needs the module
+  // that reads board files.
+  const moduleName = boardUrl === null ? "bbstro.wasm" : "bbstro-board.wasm";
+  const url = document.currentScript ? new URL(moduleName, document.currentScript.src) : moduleName;
   let instance, boardText;
   try {
     const loading = WebAssembly.instantiateStreaming(fetch(url), imports);
@@ -77,10 +86,11 @@ if (typeof window !== "undefined") window.bbstroLoadBoard = loadBoard;
     ({ instance } = await loading);
   } catch (e) {
     showNotice("The show could not be loaded: ", { code: String(e.message || e) },
-               ". It needs bbstro.wasm next to this page, served as application/wasm, and a browser with WebAssembly SIMD.");
+               `. It needs ${moduleName} next to this page, served as application/wasm, and a browser with WebAssembly SIMD.`);
     return;
   }
   const show = instance.exports;
+  memory = show.memory;
   window.bbstroModule = show;  // for tests and benchmarks
   show._initialize();
   const utf8 = (pointer, length) => new TextDecoder().decode(new Uint8Array(show.memory.buffer, pointer, length));

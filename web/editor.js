@@ -15,10 +15,31 @@
   const canvas = document.getElementById("show");
   const context = canvas.getContext("2d");
 
-  const moduleImports = (exitProgram) => ({
-    env: { exitProgram, emscripten_notify_memory_growth: () => {} },
-    wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`the module aborted (${code})`); } },
-  });
+  // A module's imports: the program's end, and the C++ runtime's few system calls (an abort,
+  // which no input should reach; an empty environment; no files).
+  const moduleImports = (exitProgram) => {
+    const imports = {
+      env: { exitProgram, emscripten_notify_memory_growth: () => {} },
+      wasi_snapshot_preview1: {
+        proc_exit: (code) => { throw new Error(`the module aborted (${code})`); },
+        environ_sizes_get: (count, size) => {
+          const v = new DataView(imports.memory.buffer);
+          v.setUint32(count, 0, true);
+          v.setUint32(size, 0, true);
+          return 0;
+        },
+        environ_get: () => 0, fd_write: () => 8, fd_close: () => 8, fd_seek: () => 8,  // EBADF
+      },
+    };
+    return imports;
+  };
+  const instantiate = async (name, exitProgram) => {
+    const imports = moduleImports(exitProgram);
+    const { instance } = await WebAssembly.instantiateStreaming(fetch(name), imports);
+    imports.memory = instance.exports.memory;
+    instance.exports._initialize();
+    return instance.exports;
+  };
   const cString = (module, pointer) => {
     const bytes = new Uint8Array(module.memory.buffer, pointer);
     return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
@@ -49,10 +70,7 @@
 
   let show;
   try {
-    const { instance } = await WebAssembly.instantiateStreaming(fetch("bbstro.wasm"),
-      moduleImports(() => { throw new Error("the preview ended"); }));
-    show = instance.exports;
-    show._initialize();
+    show = await instantiate("bbstro-board.wasm", () => { throw new Error("the preview ended"); });
     if (!show.bbstro_board_values) throw new Error("this build of the show takes no board");
   } catch (e) {
     formStatus.textContent = `The show could not be loaded: ${e.message || e}.` +
@@ -196,10 +214,7 @@
   let exporter;
   const exportModule = async () => {
     if (!exporter) {
-      const { instance } = await WebAssembly.instantiateStreaming(fetch("bbstro-export.wasm"),
-        moduleImports(() => { throw new Error("the export ended"); }));
-      exporter = instance.exports;
-      exporter._initialize();
+      exporter = await instantiate("bbstro-export.wasm", () => { throw new Error("the export ended"); });
     }
     const faults = giveValues(exporter, formValues());
     if (faults.length) throw new Error(faults.map((f) => f.message).join("\n"));

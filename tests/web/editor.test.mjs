@@ -51,8 +51,10 @@ const fileOf = (name, text) => {
 const nativeFrame = (board, n) => execFileSync(args.record, ["--board", board, "--start", String(n), "--frames", "1",
                                                              "--format", "rgb", "-o", "-"], { maxBuffer: 1 << 20 });
 // What bbstro-record --check-board says of a file: its fault lines.
+// (Run beside the file and given its name, as a browser knows only a file's name.)
 const nativeFaults = (board) => {
-  const run = spawnSync(args.record, ["--check-board", board], { encoding: "utf8" });
+  const run = spawnSync(path.resolve(args.record), ["--check-board", path.basename(board)],
+                        { encoding: "utf8", cwd: path.dirname(board) });
   return (run.stdout + run.stderr).split("\n").filter((l) => l.trim() !== "" && !l.startsWith("usage"));
 };
 
@@ -91,7 +93,15 @@ const fieldOf = (page, key) => page.locator(`.field[data-key="${key}"]`);
 test("every setting has a labelled field, grouped as the pages are, showing its room", async () => {
   const { page, errors } = await openEditor();
   const printed = execFileSync(args.record, ["--print-board"]).toString();
-  const keys = [...printed.matchAll(/^#?\s*([a-z_0-9.]+)\s*=/gm)].map((m) => m[1]);
+  // Its keys: "key = ..." lines, under "[table]" headers as "table.key".
+  let table = "";
+  const keys = [];
+  for (const line of printed.split("\n")) {
+    const header = /^\s*\[([a-z_0-9.]+)\]\s*$/.exec(line);
+    if (header) table = `${header[1]}.`;
+    const key = /^\s*([a-z_0-9.]+)\s*=/.exec(line);
+    if (key) keys.push(table + key[1]);
+  }
   assert.ok(keys.length >= 28, `--print-board gave ${keys.length} keys`);
   for (const key of new Set(keys)) {
     const inputs = await fieldOf(page, key).locator("input").count();

@@ -3,24 +3,30 @@
 // check of a board, put in effect only when it has no fault; the faults worded as the
 // programs word them; each setting's room and what the values take of it, for the form.
 #include "web_board.h"
+#include "text/board_check.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "board_data.h"
+#include "driver/board_in_effect.h"
 #include "platform/platform.h"
+#include "text/board_file.h"
 #include "text/cp437.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
 namespace {
 
-constexpr std::size_t MAX_INPUT = 64 * 1024 + 4096;  // a board file's 64 KB and its name
+// A board file one byte larger than any can be (so that the reader refuses it by its
+// size), and its name.
+constexpr std::size_t MAX_INPUT = MAX_BOARD_FILE + 1 + 4096;
 std::array<char, MAX_INPUT> input;
-BoardValues lastValues;  // the values given last, checked or refused
+BoardValues lastValues;     // the values given last, checked or refused
+BoardValues currentValues;  // the values of the board in effect
 Board current;
+BoardData currentData;  // points into current
 bool haveCurrent;
 std::string faults;  // "key\tmessage\n" for each fault of the values given last
 std::string answer;  // the text returned last
@@ -63,6 +69,15 @@ void appendJson(std::string& out, std::string_view s) {
     out += '"';
 }
 
+// A checked board put in effect: the show draws it from its next frame on.
+bool putInEffect(Board& checked, const BoardValues& values) {
+    if (!applyBoard(checked.data())) return false;
+    current = std::move(checked);
+    currentData = current.data();
+    currentValues = values;
+    return true;
+}
+
 // Checks `values`; in effect when nothing is wrong. Returns how many faults it has.
 int take(const BoardValues& values) {
     lastValues = values;
@@ -74,24 +89,28 @@ int take(const BoardValues& values) {
         faults += '\t';
         faults += std::string(SETTINGS[f.setting].key) + ": " + f.rule + "\n";
     }
-    if (found.empty()) {
-        current = std::move(checked);
-        haveCurrent = true;
+    if (found.empty() && !putInEffect(checked, values)) {
+        faults += "\tthe board does not fit the pages\n";
+        return 1;
     }
     return static_cast<int>(found.size());
 }
 
-}  // namespace
-
 const Board& boardInEffect() {
     if (!haveCurrent) {
-        lastValues = boardValuesOf(BOARD_DATA);
-        Board built;
-        checkBoard(lastValues, romFont8x8(), built);
-        current = std::move(built);
+        currentValues = lastValues = boardValuesOf(builtBoard());
+        checkBoard(currentValues, romFont8x8(), current);
+        currentData = current.data();
         haveCurrent = true;
     }
     return current;
+}
+
+}  // namespace
+
+const BoardData& boardDataInEffect() {
+    boardInEffect();
+    return currentData;
 }
 
 // Room for `size` bytes of input (a board file's name then its text, or the editor's
@@ -120,6 +139,35 @@ EXPORT(bbstro_board_values) int bbstroBoardValues(int size) {
         values.values[s] = std::move(given);
     }
     return take(values);
+}
+
+// A board file: its name (`nameSize` bytes) then its text (`textSize`) in the buffer, read
+// over the board the build put in as `--board` reads it. Returns the number of faults; none:
+// the board is in effect.
+EXPORT(bbstro_board_load) int bbstroBoardLoad(int nameSize, int textSize) {
+    boardInEffect();
+    const std::string name(input.data(), static_cast<std::size_t>(nameSize));
+    const std::string_view text(input.data() + nameSize, static_cast<std::size_t>(textSize));
+    Board checked;
+    BoardValues values;
+    faults.clear();
+    const std::vector<BoardFileFault> found =
+        readBoardFile(text, boardValuesOf(builtBoard()), romFont8x8(), checked, values);
+    for (const BoardFileFault& f : found) faults += f.key + "\t" + faultLine(name, f) + "\n";
+    if (!found.empty()) return static_cast<int>(found.size());
+    lastValues = values;
+    if (!putInEffect(checked, values)) {
+        faults += "\t" + name + ": the board does not fit the pages\n";
+        return 1;
+    }
+    return 0;
+}
+
+// The board in effect as a complete, commented board file, as --print-board writes it.
+EXPORT(bbstro_board_print) const char* bbstroBoardPrint() {
+    boardInEffect();
+    answer = boardFileText(currentValues, romFont8x8());
+    return answer.c_str();
 }
 
 // The faults of what was given last: "key\tmessage\n" each, the message in the programs' words.

@@ -1,7 +1,8 @@
-// web_board.h -- the board in effect in a web module, for the page's texts.
+// web_board.h -- the board in effect in a web module, for the page's texts: the one the
+// build put in (web_builtin.cpp, the show's own module), or the last one given and taken
+// (web_board.cpp, the modules that read boards).
 #pragma once
 
-#include "text/board_check.h"
+#include "text/board.h"
 
-// The board the module draws: the built-in one until a board is given and taken.
-const Board& boardInEffect();
+const BoardData& boardDataInEffect();

@@ -117,13 +117,14 @@ EXPORT(bbstro_frame_rate) int bbstroFrameRate() { return BBSTRO_FRAME_RATE; }
 // until the next call.
 EXPORT(bbstro_text) const char* bbstroText(int which) {
     text.clear();
+    const BoardData& board = boardDataInEffect();
     const auto bytes = [](const char* s) { return reinterpret_cast<const uint8_t*>(s); };
     switch (which) {
         case 0:
-            text = lineText(bytes(BOARD_DATA.name));
+            text = lineText(bytes(board.name));
             break;
         case 1:
-            text = lineText(bytes(BOARD_DATA.pageB15));
+            text = lineText(bytes(board.pageB15));
             break;
         case 2:
             appendPage(text, pageA);
