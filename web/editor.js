@@ -229,15 +229,25 @@
       takeAwayStatus.textContent = `${what} could not be made: ${e.message || e}`;
     }
   };
-  // Frame 30 shows the first page, 94 the second (the same point of each page's 64 frames).
-  const savePage = (name, frame) => exporting(name, async (m) => {
+  // Frame 30 shows the first page, 94 the second (the same point of each page's 64 frames);
+  // upscaled, each pixel a block of sx by sy, as bbstro-record --scale and --aspect do.
+  const savePage = (name, frame, sx = 1, sy = 1) => exporting(name, async (m) => {
     const at = m.bbstro_export_frame(frame);
-    const still = element("canvas", { width: 320, height: 200 });
-    still.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(m.memory.buffer.slice(at, at + 256000)), 320, 200), 0, 0);
+    const source = new Uint32Array(m.memory.buffer.slice(at, at + 256000));
+    const width = 320 * sx, height = 200 * sy;
+    const pixels = new Uint32Array(width * height);
+    for (let y = 0; y < height; y++) {
+      const row = Math.floor(y / sy) * 320;
+      for (let x = 0; x < width; x++) pixels[y * width + x] = source[row + Math.floor(x / sx)];
+    }
+    const still = element("canvas", { width, height });
+    still.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer), width, height), 0, 0);
     save(name, await new Promise((resolve) => still.toBlob(resolve, "image/png")));
   });
   document.getElementById("save-page-a").addEventListener("click", savePage("page-a.png", 30));
   document.getElementById("save-page-b").addEventListener("click", savePage("page-b.png", 94));
+  // The picture a link to the show shows on a forum: preview.png beside index.html.
+  document.getElementById("save-preview").addEventListener("click", savePage("preview.png", 30, 5, 6));
   // One turn of both pages, as bbstro-record writes it by default: 128 frames from the first.
   document.getElementById("save-gif").addEventListener("click", exporting("bbstro.gif", async (m) => {
     const size = m.bbstro_export_gif(1, 128, 1);

@@ -208,6 +208,24 @@ test("board.toml, the PNGs, the GIF and the farewell taken away are the programs
     }, Array.from(readFileSync(png)));
     assert.equal(differing({ pixels }, nativeFrame(toml, frame)), 0, `${button}: not frame ${frame}`);
   }
+  // The link preview: bbstro-record's first page at 4:3, pixel for pixel.
+  const preview = await take("#save-preview");
+  const nativePreview = path.join(work, "native-preview.png");
+  execFileSync(args.record, ["--board", toml, "--start", "30", "--frames", "1", "--aspect", "-o", nativePreview]);
+  const previewDiffers = await page.evaluate(async ([a, b]) => {
+    const pixelsOf = async (bytes) => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: "image/png" }));
+      const c = new OffscreenCanvas(image.width, image.height);
+      c.getContext("2d").drawImage(image, 0, 0);
+      return { width: image.width, height: image.height, data: c.getContext("2d").getImageData(0, 0, image.width, image.height).data };
+    };
+    const [x, y] = [await pixelsOf(a), await pixelsOf(b)];
+    if (x.width !== y.width || x.height !== y.height) return `${x.width}x${x.height}, not ${y.width}x${y.height}`;
+    let n = 0;
+    for (let i = 0; i < x.data.length; i++) if (x.data[i] !== y.data[i]) n++;
+    return n;
+  }, [Array.from(readFileSync(preview)), Array.from(readFileSync(nativePreview))]);
+  assert.equal(previewDiffers, 0, "the link preview is not bbstro-record's --aspect frame 30");
   const farewell = readFileSync(await take("#save-farewell"), "latin1");
   assert.match(farewell, /^\.FoRDE BBS \[1\] /);
   assert.deepEqual(errors, []);
