@@ -4,6 +4,7 @@
 set(BBSTRO_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps" CACHE PATH
     "giflib built for WebAssembly by tools/build-web-deps.sh")
 set(BBSTRO_RECORD "" CACHE FILEPATH "The host's bbstro-record, which draws the page's poster and preview")
+set(BBSTRO_WEB_URL "" CACHE STRING "Where the site will be served (https://.../): the link preview named by its full address")
 
 # The show's own module draws the board it was built with; the board module, the same show
 # with the board file reader and the check, is what a page with ?board= and the editor load.
@@ -52,7 +53,7 @@ find_program(BBSTRO_WEB_NODEJS NAMES node nodejs REQUIRED)
 foreach(_page index.html editor.html)
     add_custom_command(OUTPUT "${BBSTRO_WEB_OUTPUT}/${_page}"
         COMMAND "${BBSTRO_WEB_NODEJS}" "${PROJECT_SOURCE_DIR}/web/make-page.mjs" "$<TARGET_FILE:bbstro_wasm>"
-                "${PROJECT_SOURCE_DIR}/web/${_page}" "${BBSTRO_WEB_OUTPUT}/${_page}"
+                "${PROJECT_SOURCE_DIR}/web/${_page}" "${BBSTRO_WEB_OUTPUT}/${_page}" "${BBSTRO_WEB_URL}"
         DEPENDS bbstro_wasm "${PROJECT_SOURCE_DIR}/web/${_page}" "${PROJECT_SOURCE_DIR}/web/make-page.mjs" VERBATIM)
     list(APPEND _bbstro_pages "${BBSTRO_WEB_OUTPUT}/${_page}")
 endforeach()

@@ -412,3 +412,22 @@ test("axe-core finds no WCAG A or AA violation on the running page, the still pa
   assert.deepEqual(await axeViolations(still), []);
   await calm.close();
 });
+
+test("make-page.mjs: with the site's address (BBSTRO_WEB_URL) the link preview is named by its full address", async () => {
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const dir = mkdtempSync(path.join(tmpdir(), "bbstro-page-"));
+  const script = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "web", "make-page.mjs");
+  const template = path.join(path.dirname(script), "index.html");
+  for (const [url, expected] of [["https://bbs.example/ad", "https://bbs.example/ad/preview.png"],
+                                 ["https://bbs.example/ad/", "https://bbs.example/ad/preview.png"],
+                                 ["", "preview.png"]]) {
+    const out = path.join(dir, "index.html");
+    execFileSync(process.execPath, [script, path.join(args.site, "bbstro.wasm"), template, out, ...(url ? [url] : [])]);
+    const page = readFileSync(out, "utf8");
+    assert.ok(page.includes(`<meta property="og:image" content="${expected}">`), url);
+    assert.ok(page.includes(`<meta name="twitter:image" content="${expected}">`), url);
+    assert.doesNotMatch(page, /@[A-Z_]+@/, `${url}: a placeholder is left`);
+  }
+  rmSync(dir, { recursive: true });
+});
