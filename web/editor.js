@@ -87,7 +87,9 @@
     ["contact", "First page: addresses and numbers", (k) => ["mail", "node", "dial_1", "dial_2"].includes(k)],
     ["page-b", "Second page: headings and slogan", (k) => k.startsWith("page_b.")],
     ["groups", "Second page: the groups", (k) => /^(world_hq|polish_hq_|distro_|more_)/.test(k)],
-    ["farewell", "The farewell", () => true],
+    ["farewell", "The farewell", (k) => k.startsWith("farewell")],
+    ["ansi", "The ANSI picture's record (not drawn by the show)", (k) => k === "author" || k === "group"],
+    ["other", "Other settings", () => true],
   ];
   const fieldsNow = () => JSON.parse(cString(show, show.bbstro_board_fields()));
   const settings = fieldsNow();

@@ -115,7 +115,8 @@ test("every setting has a labelled field, grouped as the pages are, showing its 
   }
   const groups = await page.locator("form > fieldset > legend").allTextContents();
   assert.deepEqual(groups, ["The title", "First page: the lines", "First page: addresses and numbers",
-                            "Second page: headings and slogan", "Second page: the groups", "The farewell"]);
+                            "Second page: headings and slogan", "Second page: the groups", "The farewell",
+                            "The ANSI picture's record (not drawn by the show)"]);
   // The room follows the typing.
   const name = fieldOf(page, "name").locator("input");
   const room = fieldOf(page, "name").locator(".room");

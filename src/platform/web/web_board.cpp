@@ -191,7 +191,7 @@ EXPORT(bbstro_board_fields) const char* bbstroBoardFields() {
             room = line >= 0 ? PAGE_LINES[line].length : 0;
         } else {
             used = given.empty() ? 0 : characters(trimmed(given[0]));
-            if (line < 0) room = FAREWELL_ROOM;
+            if (line < 0) room = setting.room > 0 ? setting.room : FAREWELL_ROOM;
         }
         if (s) answer += ',';
         answer += "{\"key\":";
