@@ -106,7 +106,9 @@ test("every setting has a labelled field, grouped as the pages are, showing its 
   for (const key of new Set(keys)) {
     const inputs = await fieldOf(page, key).locator("input").count();
     assert.ok(inputs >= 1, `no field for ${key}`);
-    // Each input has an accessible name that names its key.
+    // Each input has an accessible name that names its key, in the accessibility tree.
+    const named = await page.getByRole("textbox", { name: key }).count();
+    assert.ok(named >= inputs, `${key}: ${named} of its ${inputs} fields are named by it in the accessibility tree`);
     for (let k = 0; k < inputs; k++) {
       const input = fieldOf(page, key).locator("input").nth(k);
       const name = await input.evaluate((e) => e.labels[0]?.textContent ?? "");
