@@ -25,7 +25,6 @@ const loadBoard = (show, name, bytes) => {
     return { key: l.slice(0, tab), message: l.slice(tab + 1) };
   });
 };
-if (typeof window !== "undefined") window.bbstroLoadBoard = loadBoard;
 
 (async () => {
   const canvas = document.getElementById("show");

@@ -303,6 +303,13 @@ test("a board's text is data: markup in a page line shows as its characters and 
   await assertCanvasIs(page, path.join(work, "site", "markup.toml"), "the markup board");
   await page.close();
   const editor = await openEditor();
+  // The editor's policy too allows no inline script, and it has none.
+  const policy = await editor.page.evaluate(() => ({
+    csp: document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
+    inline: [...document.scripts].filter((s) => !s.src).length,
+  }));
+  assert.match(policy.csp, /script-src 'self' 'wasm-unsafe-eval';/);
+  assert.equal(policy.inline, 0);
   await fieldOf(editor.page, "page_a.line_5").locator("input").fill(line);
   await fieldOf(editor.page, "name").locator("input").fill("<b>x</b>");
   await framesLater(editor.page);
