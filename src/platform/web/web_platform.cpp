@@ -4,7 +4,6 @@
 // import is the program's end: exitProgram throws in the page's script, which unwinds
 // the module like a process ending, and then shows the farewell.
 #include <cstring>
-#include <string>
 
 #include "driver/driver.h"
 #include "driver/farewell.h"
@@ -32,22 +31,41 @@ uint32_t lookupVersion = ~0u;
 alignas(16) std::array<uint32_t, SURFACE_SIZE> rgba;  // R, G, B, A bytes, as ImageData holds them
 char console[1024];                                   // what printDollarString wrote, for the page's text screen
 int consoleLength;
-std::string text;  // the last text asked for by bbstro_text, UTF-8
+// The last text asked for by bbstro_text, UTF-8 (a plain buffer: the show's module keeps
+// no string library). 31 lines of at most 50 characters, 3 bytes each, fit.
+char text[8192];
+int textUsed;
 
-// The characters of a line as it is drawn (spaces at either end dropped), or of a text.
-std::string lineText(const uint8_t* codes) {
-    int n = 0;
-    while (n < MAX_LINE_CHARS && codes[n]) ++n;
-    const std::string s = utf8OfCp437({reinterpret_cast<const char*>(codes), static_cast<std::size_t>(n)});
-    const auto first = s.find_first_not_of(' ');
-    return first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(' ') - first + 1);
+void put(char32_t c) {
+    char bytes[3];
+    int n = 1;
+    if (c < 0x80) {
+        bytes[0] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+        n = 2;
+    } else {  // code page 437 has nothing beyond U+FFFF
+        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+        n = 3;
+    }
+    if (textUsed + n >= static_cast<int>(sizeof text)) return;
+    std::memcpy(text + textUsed, bytes, static_cast<size_t>(n));
+    textUsed += n;
 }
 
-void appendPage(std::string& out, TextPage page) {
-    for (const TextLine* line : page) {
-        const std::string shown = lineText(line + 2);
-        if (!shown.empty()) out += shown + "\n";
-    }
+// The characters of a record's or a value's code page 437 text as drawn (spaces at either
+// end dropped), then a line end when `end` is given.
+void putLine(const uint8_t* codes, const char* end) {
+    int first = 0, last = 0;
+    while (last < MAX_LINE_CHARS && codes[last]) ++last;
+    while (first < last && codes[first] == ' ') ++first;
+    while (last > first && codes[last - 1] == ' ') --last;
+    if (first == last) return;
+    for (int k = first; k < last; ++k) put(unicodeOfCp437(codes[k]));
+    for (; end && *end; ++end) put(static_cast<unsigned char>(*end));
 }
 
 }  // namespace
@@ -116,30 +134,29 @@ EXPORT(bbstro_frame_rate) int bbstroFrameRate() { return BBSTRO_FRAME_RATE; }
 // first page's lines, 3 the second page's, 4 the farewell's; lines end in "\n". Valid
 // until the next call.
 EXPORT(bbstro_text) const char* bbstroText(int which) {
-    text.clear();
+    textUsed = 0;
     const BoardData& board = boardDataInEffect();
     const auto bytes = [](const char* s) { return reinterpret_cast<const uint8_t*>(s); };
     switch (which) {
         case 0:
-            text = lineText(bytes(board.name));
+            putLine(bytes(board.name), nullptr);
             break;
         case 1:
-            text = lineText(bytes(board.pageB15));
+            putLine(bytes(board.pageB15), nullptr);
             break;
         case 2:
-            appendPage(text, pageA);
-            break;
         case 3:
-            appendPage(text, pageB);
+            for (const TextLine* line : which == 2 ? pageA : pageB) putLine(line + 2, "\n");
             break;
         case 4:
             for (const char* c = farewellMessage.data(); *c && *c != '$'; ++c)
-                if (*c != '\r') text += *c;
+                if (*c != '\r') put(static_cast<unsigned char>(*c));
             break;
         default:
             break;
     }
-    return text.c_str();
+    text[textUsed] = 0;
+    return text;
 }
 
 // For the page's benchmark: `count` frames of the shader alone over the light positions.
