@@ -14,7 +14,12 @@
 const loadBoard = (show, name, bytes) => {
   const fileName = new TextEncoder().encode(name);
   const at = show.bbstro_board_buffer(fileName.length + bytes.length);
-  if (!at) return [{ key: "", message: `${name}: larger than any board file could be` }];
+  // (Beyond the module's buffer, which holds a file one byte larger than any board file can
+  // be, so that it refuses those itself; the same words for any larger one.)
+  if (!at) {
+    return [{ key: "", message: `${name}: ${bytes.length} bytes: larger than any board file can be ` +
+                                `(at most ${show.bbstro_board_max_size()})` }];
+  }
   new Uint8Array(show.memory.buffer, at, fileName.length + bytes.length).set([...fileName, ...bytes]);
   const count = show.bbstro_board_load(fileName.length, bytes.length);
   if (count === 0) return [];

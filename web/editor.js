@@ -1,7 +1,7 @@
 // editor.js -- the board's advertisement made in the browser: a form with every setting of
 // the board file, built from the module's own table of settings; each keystroke gives the
-// form's board file to the show's module, which reads and checks it with the programs'
-// checker and, when it has no fault, draws it from the next frame on (a refused board
+// form's values to the show's module, which checks them with the programs' check of a
+// board and, when they have no fault, draws them from the next frame on (a refused board
 // leaves the last good one on the canvas). Faults are shown at their fields in the
 // programs' words. What the sysop takes away is made by the modules too: board.toml as the
 // programs print a board, PNGs and the GIF by the export module (the recorder's encoder),
@@ -52,7 +52,12 @@
   const loadBoard = (module, name, bytes) => {
     const fileName = new TextEncoder().encode(name);
     const at = module.bbstro_board_buffer(fileName.length + bytes.length);
-    if (!at) return [{ key: "", message: `${name}: larger than any board file could be` }];
+    // (Beyond the module's buffer, which holds a file one byte larger than any board file
+    // can be, so that it refuses those itself; the same words for any larger one.)
+    if (!at) {
+      return [{ key: "", message: `${name}: ${bytes.length} bytes: larger than any board file can be ` +
+                                  `(at most ${module.bbstro_board_max_size()})` }];
+    }
     const buffer = new Uint8Array(module.memory.buffer, at, fileName.length + bytes.length);
     buffer.set(fileName);
     buffer.set(bytes, fileName.length);

@@ -248,6 +248,14 @@ test("a board.toml opened fills the form; a refused one is refused with the prog
   await page.waitForFunction(() => /refused/.test(document.getElementById("take-away-status").textContent));
   const status = await page.locator("#take-away-status").textContent();
   for (const line of nativeFaults(refused)) assert.ok(status.includes(line), `the editor does not say: ${line}`);
+  // Files too large, just past the limit and far past it (past the module's buffer).
+  for (const size of [65537, 300000]) {
+    const large = fileOf(`large-${size}.toml`, `# ${"x".repeat(size - 3)}\n`);
+    await page.setInputFiles("#open-toml", large);
+    await page.waitForFunction((n) => document.getElementById("take-away-status").textContent.includes(n), path.basename(large));
+    const said = await page.locator("#take-away-status").textContent();
+    for (const line of nativeFaults(large)) assert.ok(said.includes(line), `the editor does not say: ${line} (${said})`);
+  }
   // The form and the show keep the opened board.
   assert.equal(await fieldOf(page, "page_a.line_5").locator("input").inputValue(), "the test board");
   await framesLater(page);

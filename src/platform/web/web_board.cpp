@@ -119,6 +119,9 @@ EXPORT(bbstro_board_buffer) char* bbstroBoardBuffer(int size) {
     return size >= 0 && static_cast<std::size_t>(size) <= MAX_INPUT ? input.data() : nullptr;
 }
 
+// The largest board file there can be, in bytes.
+EXPORT(bbstro_board_max_size) int bbstroBoardMaxSize() { return static_cast<int>(MAX_BOARD_FILE); }
+
 // The editor's values, `size` bytes in the buffer: for each setting in the table's order
 // its values (one text, or a list's names), each ended by 0x1F, the setting by 0x1E.
 // Returns the number of faults (bbstro_board_faults); none: the board is in effect.
