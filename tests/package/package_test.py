@@ -104,10 +104,8 @@ class Package(unittest.TestCase):
                 with gzip.open(page, "rt", encoding="utf-8") as f:
                     source = f.read().replace("\\-", "-")
                 program = os.path.join(root, "usr/games", name)
-                helped = run(program, "--help") if name != "bbstro" else None
-                # bbstro takes no options; the others say theirs in --help.
-                expected = long_options(helped.stdout) if helped else []
-                self.assertEqual(long_options(source), expected)
+                helped = run(program, "--help")
+                self.assertEqual(long_options(source), long_options(helped.stdout))
 
     def test_icons_have_their_sizes(self):
         for size in (16, 22, 24, 32, 48, 64, 128, 256):
