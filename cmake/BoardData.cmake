@@ -120,4 +120,16 @@ function(bbstro_board_data header font)
     elseif(NOT _r EQUAL 0)
         message(FATAL_ERROR "bbstro-board-data failed (${_r}): ${_faults}")
     endif()
+    # Whether this build's board is the default one (BBSTRO_BOARD_IS_DEFAULT in the caller):
+    # the Windows zip says its data are invented only then, and make deb versions a package
+    # of another board after the stock one. board_data_defaults.h beside the header says so
+    # to scripts.
+    execute_process(COMMAND "${_tool}" --header "${_dir}/board_data_defaults.h" RESULT_VARIABLE _r)
+    file(READ "${header}" _mine)
+    file(READ "${_dir}/board_data_defaults.h" _defaults)
+    if(_mine STREQUAL _defaults)
+        set(BBSTRO_BOARD_IS_DEFAULT ON PARENT_SCOPE)
+    else()
+        set(BBSTRO_BOARD_IS_DEFAULT OFF PARENT_SCOPE)
+    endif()
 endfunction()

@@ -52,10 +52,9 @@ const FileCase CASES[] = {
     {"a byte order mark and CR LF, as a Windows editor writes",
      "\xEF\xBB\xBF# board\r\nname = \"ACME\"\r\n[page_a]\r\nline_4 = \"\xE2\x96\x91 GeRmAnY \xE2\x96\x91\"\r\n",
      {}},
-    {"tables and dotted keys alike",
-     "page_a.line_5 = \"x\"\n[page_b]\nline_2 = \"y\"\nline_15 = \"z\"\n",
-     {}},
-    {"every kind of value", R"(name = "Förde"
+    {"tables and dotted keys alike", "page_a.line_5 = \"x\"\n[page_b]\nline_2 = \"y\"\nline_15 = \"z\"\n", {}},
+    {"every kind of value",
+     R"(name = "Förde"
 farewell_name = "FOERDE"
 mail = "a$b@bbs.invalid"
 world_hq = ["ÄRGER", "ß"]
@@ -69,13 +68,22 @@ farewell_3 = 'literal \string'
     {"TOML syntax", "name = \"ACME\"\nmail = \"x\n", {{2, "", "not valid TOML"}}},
     {"TOML syntax: a key twice", "name = \"A\"\nname = \"B\"\n", {{2, "", "not valid TOML"}}},
     {"not UTF-8", "name = \"A\"\nmail = \"\xFF\"\n", {{2, "", "not UTF-8 text"}}},
+    {"text beyond ASCII without quotes",
+     "# a comment may say \xC3\xB6\nname = F\xC3\xB6rde\n",
+     {{2, "", "a character beyond ASCII outside quotes"}}},
+    {"a control character",
+     "name = \"A\"\n[page_a]\nline_4 = {a\x1d = 1}\n",
+     {{3, "", "the control character U+001D"}}},
+    {"a table header that names no table", "[[[page_a]]]\nline_4 = \"x\"\n", {{1, "", "a table's name must follow"}}},
+    {"brackets in values are values", "world_hq = [\n  \"[A]\", '[[B]]'\n]\n", {}},
     {"unknown keys, with the nearest",
      "nmae = \"A\"\n[page_a]\nline5 = \"x\"\n[page_c]\nline_2 = \"y\"\n",
      {{1, "nmae", "there is no such key (did you mean name?)"},
       {3, "page_a.line5", "(did you mean page_a.line_5?)"},
       {4, "page_c", "there is no such key"}}},
     {"wrong types",
-     "name = 42\nmail = true\nworld_hq = \"NULL;VOID\"\nmore_1 = [\"A\", 2, \"C\"]\npage_a = \"x\"\ndial_1 = [\"+1\"]\n",
+     "name = 42\nmail = true\nworld_hq = \"NULL;VOID\"\nmore_1 = [\"A\", 2, \"C\"]\npage_a = \"x\"\ndial_1 = "
+     "[\"+1\"]\n",
      {{1, "name", "a text in double quotes is needed, not a number"},
       {2, "mail", "not true or false"},
       {3, "world_hq", "a list of 2 names in [ ] is needed (like [\"A\", \"B\"]), not a text"},
@@ -83,15 +91,18 @@ farewell_3 = 'literal \string'
       {5, "page_a", "there is no such key"},
       {6, "dial_1", "not a list"}}},
     {"rules of the values, each on its key's line",
-     "# a board\nname = \"" + W40 + "\"\n\ndial_1 = \"+00 555$\"\npolish_hq_3 = [\"A\", \"B\"]\n"
-     "[page_b]\nline_2 = \"5 \xE2\x82\xAC\"\n",
+     "# a board\nname = \"" + W40 +
+         "\"\n\ndial_1 = \"+00 555$\"\npolish_hq_3 = [\"A\", \"B\"]\n"
+         "[page_b]\nline_2 = \"5 \xE2\x82\xAC\"\n",
      {{2, "name", "40 characters, 11 too many: first page line 2"},
       {4, "dial_1", "may not contain \"$\""},
       {5, "polish_hq_3", "second page line 7 takes 3 names, not 2"},
       {7, "page_b.line_2", "character 3 (\"\xE2\x82\xAC\", U+20AC) is not in code page 437"}}},
-    {"a name with no ASCII form for the farewell", "name = \"\xE2\x99\xA5 love\"\n",
+    {"a name with no ASCII form for the farewell",
+     "name = \"\xE2\x99\xA5 love\"\n",
      {{1, "name", "has no ASCII form for the farewell"}}},
-    {"a farewell line longer than a row", "farewell_4 = \"" + std::string(80, 'x') + "\"\n",
+    {"a farewell line longer than a row",
+     "farewell_4 = \"" + std::string(80, 'x') + "\"\n",
      {{1, "farewell_4", "80 characters, 1 too many"}}},
 };
 
@@ -154,7 +165,8 @@ TEST(BoardFile, AFileLargerThanAnyBoardIsRefusedUnread) {
     const std::vector<BoardFileFault> faults = read(std::string(MAX_BOARD_FILE + 1, '#'), board, values);
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0].line, 0);
-    EXPECT_EQ(faultLine("big.toml", faults[0]), "big.toml: 65537 bytes: larger than any board file can be (at most 65536)");
+    EXPECT_EQ(faultLine("big.toml", faults[0]),
+              "big.toml: 65537 bytes: larger than any board file can be (at most 65536)");
     EXPECT_TRUE(read(std::string(MAX_BOARD_FILE, '#'), board, values).empty());
 }
 

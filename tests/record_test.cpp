@@ -1171,8 +1171,8 @@ TEST(RecordBoard, ABadBoardStopsTheRunBeforeAnyOutput) {
         std::vector<std::string> args;
         std::string says;
     } cases[] = {
-        {{"--board", "bad.toml", "-o", "x.gif"}, "bad.toml:1: name: a text in double quotes is needed, not a number\n" +
-                                                     tooLong + "\n"},
+        {{"--board", "bad.toml", "-o", "x.gif"},
+         "bad.toml:1: name: a text in double quotes is needed, not a number\n" + tooLong + "\n"},
         {{"--board", "bad.toml", "--print-board"}, "bad.toml:1: name:"},
         {{"--check-board", "bad.toml"}, tooLong},
         {{"--board", "none.toml", "-o", "x.gif"}, "none.toml: no such file\n"},

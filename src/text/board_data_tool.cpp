@@ -165,8 +165,8 @@ std::vector<std::string> scanBoardCmake(const std::string& text) {
                 }
             }
             if (command == "board_setting" && args.size() == 2 && !args[1].first)
-                faults.push_back("board.cmake:" + std::to_string(callLine) + ": board_setting(" + args[0].second +
-                                 " " + args[1].second + "): the value must be in double quotes (board_setting(" +
+                faults.push_back("board.cmake:" + std::to_string(callLine) + ": board_setting(" + args[0].second + " " +
+                                 args[1].second + "): the value must be in double quotes (board_setting(" +
                                  args[0].second + " \"" + args[1].second + "\"))");
         } else {
             ++i;
