@@ -87,6 +87,13 @@ function(bbstro_board_data header font)
     set(_valuesArg "")
     if(NOT (ARGC GREATER 2 AND ARGV2 STREQUAL "DEFAULTS"))
         set_property(GLOBAL PROPERTY _BBSTRO_BOARD_VALUES "")
+        # What CMake would report badly (an unclosed quote floods the screen with warnings
+        # about the file's last line) is found first, with its line.
+        execute_process(COMMAND "${_tool}" --scan "${PROJECT_SOURCE_DIR}/board.cmake"
+                        RESULT_VARIABLE _r OUTPUT_VARIABLE _faults)
+        if(NOT _r EQUAL 0)
+            message(FATAL_ERROR "The board's data does not fit the show (edit board.cmake or the -D value):\n${_faults}")
+        endif()
         include("${PROJECT_SOURCE_DIR}/board.cmake")
         execute_process(COMMAND "${_tool}" --names OUTPUT_VARIABLE _names RESULT_VARIABLE _r)
         string(REPLACE "\n" ";" _names "${_names}")
@@ -112,5 +119,17 @@ function(bbstro_board_data header font)
         message(FATAL_ERROR "The board's data does not fit the show (edit board.cmake or the -D value):\n${_faults}")
     elseif(NOT _r EQUAL 0)
         message(FATAL_ERROR "bbstro-board-data failed (${_r}): ${_faults}")
+    endif()
+    # Whether this build's board is the default one (BBSTRO_BOARD_IS_DEFAULT in the caller):
+    # the Windows zip says its data are invented only then, and make deb versions a package
+    # of another board after the stock one. board_data_defaults.h beside the header says so
+    # to scripts.
+    execute_process(COMMAND "${_tool}" --header "${_dir}/board_data_defaults.h" RESULT_VARIABLE _r)
+    file(READ "${header}" _mine)
+    file(READ "${_dir}/board_data_defaults.h" _defaults)
+    if(_mine STREQUAL _defaults)
+        set(BBSTRO_BOARD_IS_DEFAULT ON PARENT_SCOPE)
+    else()
+        set(BBSTRO_BOARD_IS_DEFAULT OFF PARENT_SCOPE)
     endif()
 endfunction()

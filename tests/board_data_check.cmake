@@ -101,6 +101,47 @@ expect_in("${_out}" "there is no setting bbstro_farewell_4 (did you mean BBSTRO_
 expect_in("${_out}" "board_setting(BBSTRO_DIAL_1 ...) takes the setting's name and one value in double quotes" "unquoted")
 expect_in("${_out}" "BBSTRO_NODE is set twice" "twice")
 
+# What CMake itself reads badly is found first, by its line: a quote left open (CMake would
+# read on to the file's end and print hundreds of warnings about its last line), and a
+# value not in double quotes (CMake would take a single word without a word).
+file(WRITE "${_tree}/board.cmake" [=[
+# the board
+board_setting(BBSTRO_DIAL_1 "+00 555 0100")
+board_setting(BBSTRO_NAME "VeLMoRiNDe)
+board_setting(BBSTRO_DIAL_2 "+00 555 0199")
+board_setting(BBSTRO_MAIL "sysop@bbstro.invalid")
+]=])
+configure("${WORK_DIR}/quote" _out _r)
+if(_r EQUAL 0)
+    failed("an unclosed quote was accepted")
+endif()
+expect_in("${_out}" "board.cmake:3: the quote opened on this line is not closed on it" "unclosed quote")
+string(REGEX MATCHALL "CMake Warning" _warnings "${_out}")
+list(LENGTH _warnings _warningCount)
+if(_warningCount GREATER 0)
+    failed("an unclosed quote still gave CMake's own warnings:\n${_out}")
+endif()
+file(WRITE "${_tree}/board.cmake" [=[
+board_setting(BBSTRO_DIAL_1 "+00 555 0100")
+
+board_setting(BBSTRO_NAME VeLMoRiNDe)  # quotes forgotten
+]=])
+configure("${WORK_DIR}/quote" _out _r)
+if(_r EQUAL 0)
+    failed("an unquoted value was accepted")
+endif()
+expect_in("${_out}" "board.cmake:3: board_setting(BBSTRO_NAME VeLMoRiNDe): the value must be in double quotes" "unquoted word")
+file(WRITE "${_tree}/board.cmake" [==[
+#[[ a bracket comment "with a quote
+]]
+board_setting(BBSTRO_NAME "A # B (C")  # a "comment"
+board_setting(BBSTRO_MAIL [=[a@b.invalid]=])
+]==])
+configure("${WORK_DIR}/quote" _out _r)
+if(NOT _r EQUAL 0)
+    failed("comments and brackets were taken for faults:\n${_out}")
+endif()
+
 # A value the layout refuses stops the real configure with the message.
 file(WRITE "${_tree}/board.cmake" [=[
 board_setting(BBSTRO_DIAL_1 "+00 555 0100")
@@ -143,7 +184,7 @@ if(NOT _r EQUAL 0)
 endif()
 
 file(REMOVE_RECURSE "${_tree}" "${WORK_DIR}/from-file" "${WORK_DIR}/from-d" "${WORK_DIR}/names" "${WORK_DIR}/refused"
-     "${_dir}" "${WORK_DIR}/rate")
+     "${_dir}" "${WORK_DIR}/rate" "${WORK_DIR}/quote")
 get_property(_failures GLOBAL PROPERTY _failures)
 if(_failures)
     message(FATAL_ERROR "Board data checks failed:${_failures}")

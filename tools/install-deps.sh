@@ -13,6 +13,8 @@ web=(emscripten dpkg-dev nodejs npm python3 chromium)
 # unpacks them), static zlib, the zip; wine and googletest's sources to test them.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick
          wine64 googletest)
+# The board file fuzzer (libFuzzer is clang's).
+fuzz=(clang-14 libfuzzer-14-dev)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
 # The Debian package (make deb).
@@ -22,7 +24,7 @@ package=(lintian desktop-file-utils appstream man-db xscreensaver)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}") ;;
+    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${fuzz[@]}") ;;
     web) wanted=("${build[@]}" "${web[@]}") ;;
     windows) wanted=("${build[@]}" "${windows[@]}") ;;
     lint) wanted=("${build[@]}" "${lint[@]}") ;;

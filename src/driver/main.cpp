@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     app.footer(
         "Without --board the board is read from $XDG_CONFIG_HOME/bbstro/board.toml (else ~/.config/bbstro/\n"
         "board.toml), then /etc/bbstro/board.toml; on Windows board.toml beside bbstro.exe, then\n"
-        "%APPDATA%\\bbstro\\board.toml; with none, the board built in. bbstro-record --print-board writes one\n"
-        "to start from. Exit status 1 after the farewell (as the show always ends); 2 for bad options or a\n"
+        "%APPDATA%\\bbstro\\board.toml; with none, the board built in. bbstro-record writes one to start\n"
+        "from. Exit status 1 after the farewell (as the show always ends); 2 for bad options or a\n"
         "bad board file.");
     try {
         app.parse(argc, argv);

@@ -2,6 +2,11 @@
 // that builds): checks the values board.cmake and -D give with the program's check of a
 // board, and writes board_data.h; or says each fault, one line each, and fails.
 //
+//   bbstro-board-data --scan FILE
+//       reads board.cmake as text before CMake does, for what CMake itself reports badly:
+//       a quote not closed on its line (CMake reads on to the file's end and floods the
+//       screen) and a value not in double quotes (CMake takes a single word silently).
+//       Faults go to standard output, "  board.cmake:LINE: ..."; the exit status is then 1.
 //   bbstro-board-data --names
 //       prints the settings' names, one a line (CMake reads -D values of these).
 //   bbstro-board-data --header FILE [--values FILE]
@@ -13,7 +18,9 @@
 //         args NAME COUNT  board_setting(NAME ...) with COUNT arguments, not two
 //       Faults go to standard output, "  NAME = "value": rule" or "  board.cmake: ...";
 //       the exit status is then 1. Notes (a -D value winning) go to standard error.
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -78,6 +85,96 @@ bool writeIfChanged(const std::string& path, const std::string& text) {
     return std::rename(fresh.c_str(), path.c_str()) == 0;
 }
 
+// The faults --scan finds in board.cmake's text.
+std::vector<std::string> scanBoardCmake(const std::string& text) {
+    std::vector<std::string> faults;
+    int line = 1;
+    std::size_t i = 0;
+    const auto at = [&](std::size_t k) { return k < text.size() ? text[k] : '\0'; };
+    const auto skipBracket = [&](std::size_t from) {  // [=[ ... ]=], from at its "["; false if none
+        std::size_t k = from + 1;
+        while (at(k) == '=') ++k;
+        if (at(k) != '[') return false;
+        const std::string close = "]" + std::string(k - from - 1, '=') + "]";
+        const std::size_t end = text.find(close, k);
+        const std::size_t stop = end == std::string::npos ? text.size() : end + close.size();
+        for (std::size_t j = from; j < stop; ++j) line += text[j] == '\n';
+        i = stop;
+        return true;
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line, ++i;
+        } else if (c == '#') {
+            if (!(at(i + 1) == '[' && skipBracket(i + 1)))
+                while (i < text.size() && text[i] != '\n') ++i;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            std::size_t k = i;
+            while (std::isalnum(static_cast<unsigned char>(at(k))) || at(k) == '_') ++k;
+            const std::string command = text.substr(i, k - i);
+            i = k;
+            while (at(i) == ' ' || at(i) == '\t') ++i;
+            if (at(i) != '(') continue;
+            ++i;
+            // The arguments, each quoted or not, up to the closing parenthesis.
+            const int callLine = line;
+            std::vector<std::pair<bool, std::string>> args;
+            int depth = 1;
+            while (i < text.size() && depth > 0) {
+                const char a = text[i];
+                if (a == '\n') {
+                    ++line, ++i;
+                } else if (a == ' ' || a == '\t' || a == '\r') {
+                    ++i;
+                } else if (a == '#') {
+                    while (i < text.size() && text[i] != '\n') ++i;
+                } else if (a == '(') {
+                    ++depth, ++i;
+                } else if (a == ')') {
+                    --depth, ++i;
+                } else if (a == '"') {
+                    const int opened = line;
+                    std::size_t k2 = i + 1;
+                    for (; k2 < text.size() && text[k2] != '"'; ++k2) {
+                        if (text[k2] == '\\') ++k2;
+                        if (at(k2) == '\n') {
+                            faults.push_back("board.cmake:" + std::to_string(opened) +
+                                             ": the quote opened on this line is not closed on it (a value is one "
+                                             "line of text in double quotes: board_setting(NAME \"value\"))");
+                            return faults;  // what follows is read wrongly from here on
+                        }
+                    }
+                    if (k2 >= text.size()) {
+                        faults.push_back("board.cmake:" + std::to_string(opened) +
+                                         ": the quote opened on this line is not closed");
+                        return faults;
+                    }
+                    args.emplace_back(true, text.substr(i + 1, k2 - i - 1));
+                    i = k2 + 1;
+                } else if (a == '[' && skipBracket(i)) {
+                    args.emplace_back(true, "");
+                } else {
+                    std::size_t k2 = i;
+                    while (k2 < text.size() && !std::strchr(" \t\r\n()#\"", text[k2])) {
+                        if (text[k2] == '\\') ++k2;
+                        ++k2;
+                    }
+                    args.emplace_back(false, text.substr(i, k2 - i));
+                    i = k2;
+                }
+            }
+            if (command == "board_setting" && args.size() == 2 && !args[1].first)
+                faults.push_back("board.cmake:" + std::to_string(callLine) + ": board_setting(" + args[0].second + " " +
+                                 args[1].second + "): the value must be in double quotes (board_setting(" +
+                                 args[0].second + " \"" + args[1].second + "\"))");
+        } else {
+            ++i;
+        }
+    }
+    return faults;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +184,18 @@ int main(int argc, char** argv) {
         if (a == "--names") {
             for (const BoardSetting& s : SETTINGS) std::cout << s.name << '\n';
             return 0;
+        }
+        if (a == "--scan" && i + 1 < argc) {
+            std::ifstream in(argv[++i], std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (!in) {
+                std::cerr << "bbstro-board-data: cannot read " << argv[i] << '\n';
+                return 2;
+            }
+            const std::vector<std::string> faults = scanBoardCmake(text.str());
+            for (const std::string& f : faults) std::cout << "  " << f << '\n';
+            return faults.empty() ? 0 : 1;
         }
         if (a == "--header" && i + 1 < argc) {
             header = argv[++i];

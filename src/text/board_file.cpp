@@ -2,7 +2,9 @@
 #include "text/board_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <optional>
 
 #include "text/cp437.h"
@@ -104,18 +106,99 @@ void readTable(const toml::table& table, const std::string& prefix, Reading& r) 
     }
 }
 
-// The first byte that is not UTF-8: its line and column, or line 0 when all is.
-std::pair<int, int> firstNonUtf8(std::string_view text) {
+// What the TOML reader is not given: bytes that are not UTF-8, control characters (TOML
+// allows none unescaped but the tab), a character beyond ASCII outside quotes and comments
+// (TOML allows none there), and a table header whose name does not start as a key does
+// ("[[[x]]"). toml++ 3.3 took the last three down paths it assumes are never taken (found
+// by fuzzing; the build mends its headers, see CMakeLists.txt); refused here first, each
+// gets a plain message with its line and column.
+BoardFileFault lexicalFault(std::string_view text) {
     int line = 1, column = 1;
+    int depth = 0;          // brackets and braces open in a value
+    bool inValue = false;   // after a key's "=", until the value's line ends
+    bool lineStart = true;  // nothing but spaces so far on this line
+    enum class In : uint8_t { Toml, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Toml;
     for (std::size_t at = 0; at < text.size();) {
         char32_t c = 0;
         const int n = readUtf8(text, at, c);
-        if (n == 0) return {line, column};
-        at += n;
-        ++column;
-        if (c == '\n') ++line, column = 1;
+        if (n == 0) return {line, column, "", "not UTF-8 text: a board file is written in UTF-8"};
+        const auto ahead = [&](std::string_view s) { return text.substr(at, s.size()) == s; };
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            return {line, column, "",
+                    std::string("the control character ") + code +
+                        " is not allowed in a board file (in a text, write it as an escape)"};
+        }
+        // A backslash in a basic string takes the character after it along, whatever it is.
+        const auto escaped = [&] {
+            char32_t next = 0;
+            const int m = at + 1 < text.size() && text[at + 1] != '\n' ? readUtf8(text, at + 1, next) : 0;
+            return static_cast<std::size_t>(1 + m);
+        };
+        std::size_t step = n;
+        switch (in) {
+            case In::Toml:
+                if (c == '[' && lineStart && !inValue) {  // a table header: [name] or [[name]]
+                    std::size_t k = at + 1;
+                    if (k < text.size() && text[k] == '[') ++k;
+                    while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+                    const char first = k < text.size() ? text[k] : '\n';
+                    if (!(std::isalnum(static_cast<unsigned char>(first)) || first == '_' || first == '-' ||
+                          first == '"' || first == '\'' || first == ']'))
+                        return {line, column, "", "a table's name must follow \"[\" (like [page_a])"};
+                }
+                if (c == '=' && depth == 0) inValue = true;
+                if (inValue && (c == '[' || c == '{')) ++depth;
+                if (inValue && (c == ']' || c == '}') && depth > 0) --depth;
+                if (c == '\n' && depth == 0) inValue = false;
+                if (c == '#') {
+                    in = In::Comment;
+                } else if (ahead("\"\"\"")) {
+                    in = In::MultiBasic, step = 3;
+                } else if (ahead("\'\'\'")) {
+                    in = In::MultiLiteral, step = 3;
+                } else if (c == '"') {
+                    in = In::Basic;
+                } else if (c == '\'') {
+                    in = In::Literal;
+                } else if (c > 0x7F) {
+                    return {line, column, "",
+                            "a character beyond ASCII outside quotes: text goes in quotes (key = \"text\")"};
+                }
+                break;
+            case In::Comment:
+                if (c == '\n') in = In::Toml;
+                break;
+            case In::Basic:
+                if (c == '\\') step = escaped();
+                if (c == '"' || c == '\n') in = In::Toml;  // an open quote is the reader's to report
+                break;
+            case In::Literal:
+                if (c == '\'' || c == '\n') in = In::Toml;
+                break;
+            case In::MultiBasic:
+                if (c == '\\') step = escaped();
+                if (ahead("\"\"\"")) in = In::Toml, step = 3;
+                break;
+            case In::MultiLiteral:
+                if (ahead("\'\'\'")) in = In::Toml, step = 3;
+                break;
+        }
+        if (c == '\n') {
+            lineStart = true;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            lineStart = false;
+        }
+        for (std::size_t k = 0; k < step && at < text.size(); ++k, ++at) {
+            if (text[at] == '\n') {
+                ++line, column = 1;
+            } else if ((static_cast<uint8_t>(text[at]) & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
     }
-    return {0, 0};
+    return {};
 }
 
 std::string tomlString(std::string_view utf8) {
@@ -146,8 +229,7 @@ std::vector<BoardFileFault> readBoardFile(std::string_view text, const BoardValu
                  std::to_string(text.size()) + " bytes: larger than any board file can be (at most " +
                      std::to_string(MAX_BOARD_FILE) + ")"}};
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark, as Windows editors write
-    if (const auto [line, column] = firstNonUtf8(text); line)
-        return {{line, column, "", "not UTF-8 text: a board file is written in UTF-8"}};
+    if (BoardFileFault fault = lexicalFault(text); fault.line) return {fault};
     toml::parse_result parsed = toml::parse(text);
     if (!parsed) {
         const toml::parse_error& e = parsed.error();
