@@ -156,7 +156,7 @@ void BM_BoardFile(benchmark::State& state) {
         if (!startBoard(path)) state.SkipWithError("the board file was refused");
         benchmark::ClobberMemory();
     }
-    std::remove(path.c_str());
+    (void)std::remove(path.c_str());
     applyBoard(builtBoard());
 }
 

@@ -17,6 +17,15 @@ bool endsInToml(const std::string& name) {
     return end == ".toml";
 }
 
+// The help or the version on standard output: 0, or 1 when it cannot be written.
+int said(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        (void)std::fprintf(stderr, "bbstro: cannot write to standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,26 +46,24 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return said(app.help());
     } catch (const CLI::CallForAllHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return said(app.help());
     } catch (const CLI::CallForVersion&) {
-        std::puts("bbstro " BBSTRO_VERSION);
-        return 0;
+        return said("bbstro " BBSTRO_VERSION "\n");
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "bbstro: %s (see bbstro --help)\n", e.what());
+        (void)std::fprintf(stderr, "bbstro: %s (see bbstro --help)\n", e.what());
         return 2;
     }
     if (!dropped.empty() && !board.empty()) {
-        std::fprintf(stderr, "bbstro: %s and --board %s both name a board file: give one\n", dropped.c_str(),
-                     board.c_str());
+        (void)std::fprintf(stderr, "bbstro: %s and --board %s both name a board file: give one\n", dropped.c_str(),
+                           board.c_str());
         return 2;
     }
     if (!dropped.empty() && !endsInToml(dropped)) {
-        std::fprintf(stderr, "bbstro: %s: not a board file (a board file's name ends in .toml; see bbstro --help)\n",
-                     dropped.c_str());
+        (void)std::fprintf(stderr,
+                           "bbstro: %s: not a board file (a board file's name ends in .toml; see bbstro --help)\n",
+                           dropped.c_str());
         return 2;
     }
     if (!startBoard(board.empty() ? dropped : board)) return 2;
