@@ -1,5 +1,5 @@
-// main.cpp -- the entry point of bbstro, the show in a window or full screen: its command
-// line (the board file to show), then the show.
+// main.cpp -- bbstro, the show in a window: the entry point, its command line (the board
+// file to show), then the show.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
