@@ -6,8 +6,8 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "gif_encoder.h"
-#include "writers.h"
+#include "platform/common/gif_encoder.h"
+#include "platform/record/writers.h"
 
 namespace {
 

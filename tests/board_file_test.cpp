@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/board_in_effect.h"
+#include "driver/farewell.h"
 #include "platform/platform.h"
 #include "reference/reference_show.h"
 #include "text/board_file.h"
 #include "text/page_block.h"
+#include "text/pages.h"
 #include "text_fixtures.h"
 
 namespace {
@@ -168,6 +171,37 @@ TEST(BoardFile, AFileLargerThanAnyBoardIsRefusedUnread) {
     EXPECT_EQ(faultLine("big.toml", faults[0]),
               "big.toml: 65537 bytes: larger than any board file can be (at most 65536)");
     EXPECT_TRUE(read(std::string(MAX_BOARD_FILE, '#'), board, values).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A board applied at run time: the pages, the farewell and the board in effect are its,
+// in place; the build's board applied again gives back every byte.
+TEST(BoardInEffect, ApplyingABoardAndTheBuildsAgain) {
+    const std::vector<uint8_t> built(pageBlock.begin(), pageBlock.end());
+    const std::string farewell = farewellMessage.data();
+    Board board;
+    BoardValues values;
+    ASSERT_TRUE(readBoardFile("name = \"\xC3\x85land\"\nauthor = \"ANNA\"\ngroup = \"ACiD\"\n",
+                              boardValuesOf(builtBoard()), romFont8x8(), board, values)
+                    .empty());
+    const uint8_t* place = pageBlock.data();
+    ASSERT_TRUE(applyBoard(board.data()));
+    board = Board{};                     // the board in effect is a copy of its own
+    EXPECT_EQ(pageBlock.data(), place);  // rebuilt where it was: nothing allocated for the frames
+    EXPECT_NE(std::vector<uint8_t>(pageBlock.begin(), pageBlock.end()), built);
+    EXPECT_EQ(std::string(farewellMessage.data()).substr(0, 11), ".Aland BBS ");
+    EXPECT_STREQ(boardInEffect().author, "ANNA");
+    EXPECT_STREQ(boardInEffect().group, "ACiD");
+    EXPECT_STREQ(boardInEffect().name,
+                 "\x8F"
+                 "land");
+    ASSERT_TRUE(applyBoard(builtBoard()));
+    EXPECT_EQ(std::vector<uint8_t>(pageBlock.begin(), pageBlock.end()), built);
+    EXPECT_EQ(farewellMessage.data(), farewell);
+    EXPECT_STREQ(boardInEffect().author, "");
 }
 
 }  // namespace

@@ -69,8 +69,9 @@ std::vector<std::string> readFile(const std::string& file, Board& board, BoardVa
 }
 
 void print(std::FILE* to, const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) std::fprintf(to, "%s\n", l.c_str());
-    std::fflush(to);
+    // A fault that cannot be said still stops the program with status 2.
+    for (const std::string& l : lines) (void)std::fprintf(to, "%s\n", l.c_str());
+    (void)std::fflush(to);
 }
 
 }  // namespace

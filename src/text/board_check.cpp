@@ -225,6 +225,13 @@ BoardValues boardValuesOf(const BoardData& board) {
     return v;
 }
 
+Board boardOf(const BoardData& board) {
+    Board b;
+    for (int s = 0; s < SETTING_COUNT; ++s)
+        for (const char* text : valuesOf(board, static_cast<Setting>(s))) b.bytes[s].emplace_back(text);
+    return b;
+}
+
 BoardData Board::data() const {
     BoardData board{};
     for (int s = 0; s < SETTING_COUNT; ++s) {

@@ -30,6 +30,9 @@ struct Board {
     BoardData data() const;
 };
 
+// A board's values copied into a Board of their own.
+Board boardOf(const BoardData& board);
+
 struct BoardFault {
     Setting setting;
     std::string rule;  // what the value breaks, e.g. "24 characters, 1 too many: ..."

@@ -134,7 +134,7 @@ BoardFileFault lexicalFault(std::string_view text) {
         const auto escaped = [&] {
             char32_t next = 0;
             const int m = at + 1 < text.size() && text[at + 1] != '\n' ? readUtf8(text, at + 1, next) : 0;
-            return static_cast<std::size_t>(1 + m);
+            return std::size_t{1} + static_cast<std::size_t>(m);
         };
         std::size_t step = n;
         switch (in) {

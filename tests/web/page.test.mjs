@@ -417,7 +417,7 @@ test("make-page.mjs: with the site's address (BBSTRO_WEB_URL) the link preview i
   const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
   const { tmpdir } = await import("node:os");
   const dir = mkdtempSync(path.join(tmpdir(), "bbstro-page-"));
-  const script = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "web", "make-page.mjs");
+  const script = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "src", "platform", "web", "make-page.mjs");
   const template = path.join(path.dirname(script), "index.html");
   for (const [url, expected] of [["https://bbs.example/ad", "https://bbs.example/ad/preview.png"],
                                  ["https://bbs.example/ad/", "https://bbs.example/ad/preview.png"],

@@ -2,9 +2,6 @@
 // module): the editor's values or a board file's text, checked by the programs' own
 // check of a board, put in effect only when it has no fault; the faults worded as the
 // programs word them; each setting's room and what the values take of it, for the form.
-#include "web_board.h"
-#include "text/board_check.h"
-
 #include <array>
 #include <string>
 #include <string_view>
@@ -12,6 +9,7 @@
 
 #include "driver/board_in_effect.h"
 #include "platform/platform.h"
+#include "text/board_check.h"
 #include "text/board_file.h"
 #include "text/cp437.h"
 
@@ -26,7 +24,6 @@ std::array<char, MAX_INPUT> input;
 BoardValues lastValues;     // the values given last, checked or refused
 BoardValues currentValues;  // the values of the board in effect
 Board current;
-BoardData currentData;  // points into current
 bool haveCurrent;
 std::string faults;  // "key\tmessage\n" for each fault of the values given last
 std::string answer;  // the text returned last
@@ -73,7 +70,6 @@ void appendJson(std::string& out, std::string_view s) {
 bool putInEffect(Board& checked, const BoardValues& values) {
     if (!applyBoard(checked.data())) return false;
     current = std::move(checked);
-    currentData = current.data();
     currentValues = values;
     return true;
 }
@@ -96,22 +92,16 @@ int take(const BoardValues& values) {
     return static_cast<int>(found.size());
 }
 
-const Board& boardInEffect() {
+const Board& checkedInEffect() {
     if (!haveCurrent) {
         currentValues = lastValues = boardValuesOf(builtBoard());
         checkBoard(currentValues, romFont8x8(), current);
-        currentData = current.data();
         haveCurrent = true;
     }
     return current;
 }
 
 }  // namespace
-
-const BoardData& boardDataInEffect() {
-    boardInEffect();
-    return currentData;
-}
 
 // Room for `size` bytes of input (a board file's name then its text, or the editor's
 // values); null when no board could be that large.
@@ -126,7 +116,7 @@ EXPORT(bbstro_board_max_size) int bbstroBoardMaxSize() { return static_cast<int>
 // its values (one text, or a list's names), each ended by 0x1F, the setting by 0x1E.
 // Returns the number of faults (bbstro_board_faults); none: the board is in effect.
 EXPORT(bbstro_board_values) int bbstroBoardValues(int size) {
-    boardInEffect();
+    checkedInEffect();
     BoardValues values;
     std::string_view rest(input.data(), static_cast<std::size_t>(size));
     for (int s = 0; s < SETTING_COUNT && !rest.empty(); ++s) {
@@ -148,7 +138,7 @@ EXPORT(bbstro_board_values) int bbstroBoardValues(int size) {
 // over the board the build put in as `--board` reads it. Returns the number of faults; none:
 // the board is in effect.
 EXPORT(bbstro_board_load) int bbstroBoardLoad(int nameSize, int textSize) {
-    boardInEffect();
+    checkedInEffect();
     const std::string name(input.data(), static_cast<std::size_t>(nameSize));
     const std::string_view text(input.data() + nameSize, static_cast<std::size_t>(textSize));
     Board checked;
@@ -168,7 +158,7 @@ EXPORT(bbstro_board_load) int bbstroBoardLoad(int nameSize, int textSize) {
 
 // The board in effect as a complete, commented board file, as --print-board writes it.
 EXPORT(bbstro_board_print) const char* bbstroBoardPrint() {
-    boardInEffect();
+    checkedInEffect();
     answer = boardFileText(currentValues, romFont8x8());
     return answer.c_str();
 }
@@ -180,7 +170,7 @@ EXPORT(bbstro_board_faults) const char* bbstroBoardFaults() { return faults.c_st
 // list holds, its room in characters and what the values given last take of it, and the
 // values of the board in effect.
 EXPORT(bbstro_board_fields) const char* bbstroBoardFields() {
-    const Board& board = boardInEffect();
+    const Board& board = checkedInEffect();
     answer = "[";
     for (int s = 0; s < SETTING_COUNT; ++s) {
         const BoardSetting& setting = SETTINGS[s];

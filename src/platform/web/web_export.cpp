@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "gif_encoder.h"
 #include "platform/common/colour_registers.h"
+#include "platform/common/gif_encoder.h"
 #include "platform/platform.h"
 
 #ifndef BBSTRO_FRAME_RATE

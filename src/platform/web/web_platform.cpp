@@ -5,6 +5,7 @@
 // the module like a process ending, and then shows the farewell.
 #include <cstring>
 
+#include "driver/board_in_effect.h"
 #include "driver/driver.h"
 #include "driver/farewell.h"
 #include "platform/common/colour_registers.h"
@@ -12,11 +13,6 @@
 #include "render/shade.h"
 #include "text/cp437.h"
 #include "text/pages.h"
-#include "web_board.h"
-
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -26,8 +22,7 @@ namespace {
 
 int waitingKeys;
 long framesShown;
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion = ~0u;
+ColourLookup lookup;
 alignas(16) std::array<uint32_t, SURFACE_SIZE> rgba;  // R, G, B, A bytes, as ImageData holds them
 char console[1024];                                   // what printDollarString wrote, for the page's text screen
 int consoleLength;
@@ -84,11 +79,8 @@ void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void showScreen() {
-    if (lookupVersion != colourRegisters.version) {
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES);
-        lookupVersion = colourRegisters.version;
-    }
-    indexedToPixels(screen.data(), SURFACE_SIZE, lookup, rgba.data());
+    refreshColourLookup(lookup, PixelOrder::RGBA_BYTES);
+    indexedToPixels(screen.data(), SURFACE_SIZE, lookup.pixel, rgba.data());
     ++framesShown;
 }
 
@@ -135,7 +127,7 @@ EXPORT(bbstro_frame_rate) int bbstroFrameRate() { return BBSTRO_FRAME_RATE; }
 // until the next call.
 EXPORT(bbstro_text) const char* bbstroText(int which) {
     textUsed = 0;
-    const BoardData& board = boardDataInEffect();
+    const BoardData& board = boardInEffect();
     const auto bytes = [](const char* s) { return reinterpret_cast<const uint8_t*>(s); };
     switch (which) {
         case 0:

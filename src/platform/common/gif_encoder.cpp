@@ -1,6 +1,6 @@
 // gif_encoder.cpp -- the animated GIF of the show's frames: a whole first frame, then the
 // changed rectangle of each, looping for ever.
-#include "gif_encoder.h"
+#include "platform/common/gif_encoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-// main.cpp -- the entry point of bbstro, the show in a window or full screen: its command
-// line (the board file to show), then the show.
+// main.cpp -- bbstro, the show in a window: the entry point, its command line (the board
+// file to show), then the show.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -15,6 +15,15 @@ bool endsInToml(const std::string& name) {
     std::string end = name.substr(name.size() - 5);
     for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     return end == ".toml";
+}
+
+// The help or the version on standard output: 0, or 1 when it cannot be written.
+int said(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        (void)std::fprintf(stderr, "bbstro: cannot write to standard output\n");
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -37,26 +46,24 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return said(app.help());
     } catch (const CLI::CallForAllHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return said(app.help());
     } catch (const CLI::CallForVersion&) {
-        std::puts("bbstro " BBSTRO_VERSION);
-        return 0;
+        return said("bbstro " BBSTRO_VERSION "\n");
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "bbstro: %s (see bbstro --help)\n", e.what());
+        (void)std::fprintf(stderr, "bbstro: %s (see bbstro --help)\n", e.what());
         return 2;
     }
     if (!dropped.empty() && !board.empty()) {
-        std::fprintf(stderr, "bbstro: %s and --board %s both name a board file: give one\n", dropped.c_str(),
-                     board.c_str());
+        (void)std::fprintf(stderr, "bbstro: %s and --board %s both name a board file: give one\n", dropped.c_str(),
+                           board.c_str());
         return 2;
     }
     if (!dropped.empty() && !endsInToml(dropped)) {
-        std::fprintf(stderr, "bbstro: %s: not a board file (a board file's name ends in .toml; see bbstro --help)\n",
-                     dropped.c_str());
+        (void)std::fprintf(stderr,
+                           "bbstro: %s: not a board file (a board file's name ends in .toml; see bbstro --help)\n",
+                           dropped.c_str());
         return 2;
     }
     if (!startBoard(board.empty() ? dropped : board)) return 2;

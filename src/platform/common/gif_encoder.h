@@ -1,6 +1,7 @@
 // gif_encoder.h -- the show's frames as an animated GIF (giflib), written through a
 // callback: bbstro-record's GIF files and the web editor's GIF are this one encoder, so
-// the same board and frames give the same bytes.
+// the same board and frames give the same bytes. (Compiled by those two, each with its
+// giflib, not into bbstro_platform_common: the other backends need no giflib.)
 #pragma once
 
 #include <gif_lib.h>
