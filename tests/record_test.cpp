@@ -1151,7 +1151,11 @@ TEST(RecordBoard, PrintCheckAndRecordABoardFile) {
     const std::string own = raw({"--board", "own.toml"}, "own.raw");
     EXPECT_EQ(own.size(), 128u * SURFACE_SIZE);
     EXPECT_EQ(raw({"--board", "copy.toml"}, "copy.raw"), own);
-    EXPECT_NE(raw({}, "built.raw"), own);
+    const std::string built = raw({}, "built.raw");
+    EXPECT_NE(built, own);
+    // The build's own board, printed and read back at run time, draws the same bytes.
+    writeText(dir.path + "/defaults.toml", record({"--print-board"}, dir.path).out);
+    EXPECT_EQ(raw({"--board", "defaults.toml"}, "defaults.raw"), built);
 
     // Found in the user's configuration when none is named.
     ASSERT_EQ(mkdir((dir.path + "/config").c_str(), 0755) | mkdir((dir.path + "/config/bbstro").c_str(), 0755), 0);
