@@ -17,6 +17,7 @@ The wine prefix is made once (wineboot, a few seconds) and kept under build/.
 """
 import argparse
 import os
+import pwd
 import resource
 import shutil
 import signal
@@ -280,7 +281,19 @@ class WindowsTest(unittest.TestCase):
                 self.assertTrue(slurp(os.path.join(where, "show.raw")) == made, "the frames differ from Linux's")
                 printed = self.record_windows(["--print-board", *extra], where)
                 self.assertIn('\nname = "F\u00f6rde"\n'.encode("utf-8"), printed.stdout.replace(b"\r\n", b"\n"))
-        os.remove(beside)
+        # %APPDATA%\bbstro\board.toml, in the prefix's profile, when none is beside the exe;
+        # one beside the exe wins over it.
+        roaming = os.path.join(PREFIX, "drive_c", "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming")
+        appdata = os.path.join(roaming, "bbstro")
+        os.makedirs(appdata, exist_ok=True)
+        self.addCleanup(shutil.rmtree, appdata, True)
+        with open(os.path.join(appdata, "board.toml"), "w", encoding="utf-8") as f:
+            f.write('name = "ROAMING"\n')
+        for name in ("F\u00f6rde", "ROAMING"):
+            printed = self.record_windows(["--print-board"], where)
+            self.assertIn(('\nname = "%s"\n' % name).encode("utf-8"), printed.stdout.replace(b"\r\n", b"\n"))
+            if os.path.exists(beside):
+                os.remove(beside)
         r = self.record_windows(["--check-board", "bad.toml"], where)
         self.assertEqual((r.returncode, r.stdout), (2, b""))
         self.assertIn(b'bad.toml:1: dial_2: may not contain "$"', r.stderr)
