@@ -69,13 +69,14 @@ endfunction()
 # board_setting(NAME "value"), as board.cmake writes it. A function, not a macro: its
 # value is taken as the caller wrote it and never expanded again.
 function(board_setting)
+    _bbstro_hex("${ARGV0}" _name)  # a name as board.cmake wrote it, spaces and all
     if(ARGC EQUAL 2)
         _bbstro_hex("${ARGV1}" _hex)
-        set_property(GLOBAL APPEND_STRING PROPERTY _BBSTRO_BOARD_VALUES "file ${ARGV0} ${_hex}\n")
+        set_property(GLOBAL APPEND_STRING PROPERTY _BBSTRO_BOARD_VALUES "file ${_name} ${_hex}\n")
     elseif(ARGC LESS 1 OR "${ARGV0}" STREQUAL "")
         set_property(GLOBAL APPEND_STRING PROPERTY _BBSTRO_BOARD_VALUES "args - 0\n")
     else()
-        set_property(GLOBAL APPEND_STRING PROPERTY _BBSTRO_BOARD_VALUES "args ${ARGV0} ${ARGC}\n")
+        set_property(GLOBAL APPEND_STRING PROPERTY _BBSTRO_BOARD_VALUES "args ${_name} ${ARGC}\n")
     endif()
 endfunction()
 
@@ -101,7 +102,8 @@ function(bbstro_board_data header font)
             if(_name AND DEFINED CACHE{${_name}})
                 set(_used "${${_name}}")  # read once as a variable too: CMake then knows a -D value was used
                 _bbstro_hex("$CACHE{${_name}}" _hex)
-                set_property(GLOBAL APPEND_STRING PROPERTY _BBSTRO_BOARD_VALUES "cache ${_name} ${_hex}\n")
+                _bbstro_hex("${_name}" _hexName)
+                set_property(GLOBAL APPEND_STRING PROPERTY _BBSTRO_BOARD_VALUES "cache ${_hexName} ${_hex}\n")
             endif()
         endforeach()
         get_property(_values GLOBAL PROPERTY _BBSTRO_BOARD_VALUES)

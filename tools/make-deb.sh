@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # make-deb.sh -- builds the Debian package of this source tree, board data included.
-# Usage: tools/make-deb.sh OUTDIR
+# Usage: tools/make-deb.sh [--version] OUTDIR
 #
-# The tree is copied to OUTDIR/bbstro-<version>/ (without build/, .git and node_modules)
-# and built there with dpkg-buildpackage, so the source tree stays as it is. Leaves
+# The project's sources are copied to OUTDIR/bbstro-<version>/ (tools/copy-sources.sh: what
+# git tracks, never a build folder nor OUTDIR itself, wherever they lie) and built there
+# with dpkg-buildpackage, so the source tree stays as it is. Leaves
 # OUTDIR/bbstro_<version>_<arch>.deb, with the .buildinfo and .changes beside it, and
 # nothing else of earlier runs. A board.cmake with other values than the defaults gets the
 # version <version>+board<UTC time>, which sorts after the stock package and after every
@@ -46,8 +47,7 @@ tree="$out/bbstro-$version"
 
 # Only the package about to be built is left: earlier ones (of any version) go.
 rm -rf "$out"/bbstro-* "$out"/bbstro_*.deb "$out"/bbstro_*.buildinfo "$out"/bbstro_*.changes "$out"/bbstro-dbgsym_*.deb
-mkdir -p "$tree"
-tar -C "$src" --exclude=./build --exclude=./.git --exclude=node_modules -cf - . | tar -C "$tree" -xf -
+"$src/tools/copy-sources.sh" "$src" "$tree"
 if [ "$version" != "$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)" ]; then
     maintainer=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Maintainer)
     { printf 'bbstro (%s) unstable; urgency=medium\n\n  * Built with this board'"'"'s own board.cmake.\n\n -- %s  %s\n\n' \

@@ -12,9 +12,10 @@
 //   bbstro-board-data --header FILE [--values FILE]
 //       checks the values of the values file (without one: every default) and writes
 //       FILE when they fit (only when its text changes, so nothing is rebuilt for
-//       nothing). Lines of the values file, each of three words:
-//         file NAME HEX    board_setting(NAME "value") of board.cmake, the value in hex
-//         cache NAME HEX   the -D value of NAME in the build's cache
+//       nothing). Lines of the values file, each of three words, the name and the value
+//       as two hex digits a byte ("-" for none):
+//         file NAME VALUE  board_setting(NAME "value") of board.cmake
+//         cache NAME VALUE the -D value of NAME in the build's cache
 //         args NAME COUNT  board_setting(NAME ...) with COUNT arguments, not two
 //       Faults go to standard output, "  NAME = "value": rule" or "  board.cmake: ...";
 //       the exit status is then 1. Notes (a -D value winning) go to standard error.
@@ -228,7 +229,7 @@ int main(int argc, char** argv) {
         std::map<int, std::string> inFile, inCache;
         std::string op, name, third;
         while (in >> op >> name >> third) {
-            if (name == "-") name.clear();
+            name = fromHex(name == "-" ? "" : name);
             const int s = settingNamed(name);
             if (op == "args") {
                 if (name.empty())

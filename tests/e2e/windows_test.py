@@ -17,6 +17,7 @@ The wine prefix is made once (wineboot, a few seconds) and kept under build/.
 """
 import argparse
 import os
+import pwd
 import resource
 import shutil
 import signal
@@ -280,7 +281,19 @@ class WindowsTest(unittest.TestCase):
                 self.assertTrue(slurp(os.path.join(where, "show.raw")) == made, "the frames differ from Linux's")
                 printed = self.record_windows(["--print-board", *extra], where)
                 self.assertIn('\nname = "F\u00f6rde"\n'.encode("utf-8"), printed.stdout.replace(b"\r\n", b"\n"))
-        os.remove(beside)
+        # %APPDATA%\bbstro\board.toml, in the prefix's profile, when none is beside the exe;
+        # one beside the exe wins over it.
+        roaming = os.path.join(PREFIX, "drive_c", "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming")
+        appdata = os.path.join(roaming, "bbstro")
+        os.makedirs(appdata, exist_ok=True)
+        self.addCleanup(shutil.rmtree, appdata, True)
+        with open(os.path.join(appdata, "board.toml"), "w", encoding="utf-8") as f:
+            f.write('name = "ROAMING"\n')
+        for name in ("F\u00f6rde", "ROAMING"):
+            printed = self.record_windows(["--print-board"], where)
+            self.assertIn(('\nname = "%s"\n' % name).encode("utf-8"), printed.stdout.replace(b"\r\n", b"\n"))
+            if os.path.exists(beside):
+                os.remove(beside)
         r = self.record_windows(["--check-board", "bad.toml"], where)
         self.assertEqual((r.returncode, r.stdout), (2, b""))
         self.assertIn(b'bad.toml:1: dial_2: may not contain "$"', r.stderr)
@@ -359,7 +372,9 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(len(os.listdir(where)), 2, "no temporary file appeared")
         recording.send_signal(signal.SIGINT)
         _, err = recording.communicate(timeout=60)
-        self.assertNotEqual(recording.returncode, 0)
+        # The status the system's own Ctrl+C handler ends a process with (STATUS_CONTROL_C_EXIT),
+        # of which wine hands the low byte on: an exit, not a crash nor a signal's death.
+        self.assertEqual(recording.returncode, 0xC000013A & 0xFF, err)
         self.assertIn(b"Ctrl+C", err)
         self.assert_only_the_old_file_in(where)
 
@@ -406,10 +421,13 @@ if __name__ == "__main__":
     ZIP, UNIT_TESTS, ICON, RECORD, FINDER = (os.path.abspath(p) for p in (args.zip, args.unit_tests, args.icon,
                                                                           args.record, args.frames))
     PREFIX = os.path.abspath(args.prefix)
-    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
+    # Without the Windows build there is nothing to test: skipped (77), not failed. make test
+    # builds it before the release tests run, so there the test always runs.
     for path in (ZIP, UNIT_TESTS, ICON):
         if not os.path.exists(path):
-            sys.exit("windows_test.py: %s is missing (make test builds it, after make windows)" % path)
+            print("windows_test.py: skipped: %s is missing (make windows builds it)" % path)
+            sys.exit(77)
+    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
     WINE = find_wine()
     unpacked = tempfile.mkdtemp()
     with zipfile.ZipFile(ZIP) as z:

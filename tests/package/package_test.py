@@ -163,9 +163,7 @@ class Package(unittest.TestCase):
 
     def test_a_package_of_another_board_sorts_after_the_stock_one(self):
         tree = os.path.join(WORK, "other-board")
-        os.makedirs(tree)
-        subprocess.run("tar -C '%s' --exclude=./build --exclude=./.git --exclude=node_modules -cf - . | tar -C '%s' -xf -"
-                       % (SOURCE, tree), shell=True, check=True)
+        subprocess.run([os.path.join(SOURCE, "tools", "copy-sources.sh"), SOURCE, tree], check=True)
         stock = run(os.path.join(tree, "tools", "make-deb.sh"), "--version", os.path.join(WORK, "probe"))
         self.assertEqual(stock.returncode, 0, stock.stderr)
         with open(os.path.join(tree, "board.cmake"), encoding="utf-8") as f:
