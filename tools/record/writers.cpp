@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ansi_writer.h"
 #include "output_files.h"
 
 namespace {
@@ -384,6 +385,8 @@ std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& e
         case Format::RAW:
         case Format::RGB:
             return opened<StreamSink>(request, error);
+        case Format::ANS:
+            return openAnsiSink(request, error);
     }
     return nullptr;
 }

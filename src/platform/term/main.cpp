@@ -31,6 +31,11 @@ int main(int argc, char** argv) {
                    "frame's changes take more, the cells furthest off go first and the rest follow. 0: no limit")
         ->type_name("BYTES_PER_SECOND")
         ->check(CLI::Range(size_t{0}, size_t{1000000000}));
+    std::string text = "auto";
+    app.add_option("--text", text,
+                   "The pages' lines in the cells: characters over the picture, or the picture's own half blocks "
+                   "(default auto: characters unless the picture has a half block for each of its pixels)")
+        ->check(CLI::IsMember({"auto", "characters", "picture"}));
     app.footer(
         "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
@@ -43,7 +48,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
-                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND]\n",
+                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--text auto|characters|picture]\n",
                      e.what());
         return 2;
     }
@@ -58,6 +63,7 @@ int main(int argc, char** argv) {
     if (!colours.empty()) choices.colours = COLOURS.at(colours);
     choices.charset = charset == "cp437" ? Charset::CP437 : Charset::UTF8;
     choices.rate = rate;
+    choices.text = text == "characters" ? CellText::CHARACTERS : text == "picture" ? CellText::PICTURE : CellText::AUTO;
     startTerminalShow(choices);
     runShow();
 }
