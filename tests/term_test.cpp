@@ -401,19 +401,35 @@ TEST(TermStream, TheSameFrameTwiceSendsNothing) {
 
 // What a terminal shows after the cells' byte stream, cell by cell as (top, bottom)
 // colours in the encoder's own terms (16-colour index with bold as +8, 256-colour index,
-// or 0xRRGGBB). Reads only what the cells send: CUP, CUF, SGR, the blocks and spaces.
+// or 0xRRGGBB); a character of a page's line as its colour and background, with the
+// character (UTF-8) in `text`. Reads only what the cells send: CUP, CUF, SGR, the blocks,
+// spaces and the lines' characters.
 struct ShownCells {
     int columns, rows;
     std::vector<std::pair<int, int>> cells;
+    std::vector<std::string> text;  // "" for a cell of the picture
     int x = 0, y = 0, fg = -1, bg = -1;
     bool bold = false;
 
-    ShownCells(int c, int r) : columns(c), rows(r), cells(static_cast<size_t>(c) * r, {-1, -1}) {}
+    ShownCells(int c, int r)
+        : columns(c), rows(r), cells(static_cast<size_t>(c) * r, {-1, -1}), text(static_cast<size_t>(c) * r) {}
 
-    void put(int top, int bottom) {
+    void put(int top, int bottom, const std::string& character = "") {
         ASSERT_TRUE(x >= 0 && x < columns && y >= 0 && y < rows) << "a cell outside the screen at " << x << "," << y;
         cells[static_cast<size_t>(y) * columns + x] = {top, bottom};
+        text[static_cast<size_t>(y) * columns + x] = character;
         ++x;
+    }
+
+    // Row `row` as the terminal shows its characters (a block or a space of the picture
+    // as a space).
+    std::string row(int r) const {
+        std::string line;
+        for (int k = 0; k < columns; ++k) {
+            const std::string& t = text[static_cast<size_t>(r) * columns + k];
+            line += t.empty() ? " " : t;
+        }
+        return line;
     }
 
     void sgr(const std::vector<int>& p) {
@@ -475,7 +491,11 @@ struct ShownCells {
                 put(shownFg, shownFg);
                 i += 3;
             } else {
-                FAIL() << "byte " << int(static_cast<unsigned char>(out[i])) << " at " << i;
+                const auto lead = static_cast<unsigned char>(out[i]);
+                const size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+                ASSERT_TRUE(length > 0 && lead >= 0x20) << "byte " << int(lead) << " at " << i;
+                put(shownFg, bg, out.substr(i, length));
+                i += length;
             }
         }
     }

@@ -73,6 +73,17 @@ def until(condition, timeout=10):
         time.sleep(0.1)
 
 
+def page_lines():
+    """Each page's lines that are not blank: {page: [(y, x, text)]}, as the board's data has them
+    (x: the pixel column of the first character)."""
+    pages = {}
+    for line in subprocess.run([FINDER, "--page-lines"], capture_output=True, text=True, check=True).stdout.split("\n"):
+        if line:
+            page, y, x, text = line.split(" ")
+            pages.setdefault(page, []).append((int(y), int(x), bytes.fromhex(text).decode("cp437")))
+    return pages
+
+
 def farewell():
     return subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
 
@@ -197,6 +208,40 @@ class TermTest(unittest.TestCase):
                 pane.tmux("send-keys", "q")
                 self.assert_restored_then_farewell(pane)
 
+    def test_the_pages_lines_are_text_at_80x25(self):
+        # A caller's 80x25 screen: every line of the page shown, as characters, in the row
+        # that holds the middle of its glyphs (the picture fills the 25 rows), centred on
+        # the drawn text's middle (the picture is columns 6 to 72: 320 pixels on 67
+        # columns); the picture around it in half blocks. As picture, no line is there.
+        pages = page_lines()
+        for colours in ("16", "256", "truecolour"):
+            with self.subTest(colours=colours):
+                pane = self.start("--colours", colours)
+                pane.wait_for_picture()
+
+                def shown():
+                    rows = pane.text().split("\n")
+                    for page, lines in pages.items():
+                        if all(text in rows[(y + 3) * 25 // 200] for y, _, text in lines):
+                            return page, rows
+                    return None
+                found = until(shown)
+                self.assertIsNotNone(found, "no page's lines all in their rows: %r" % pane.text())
+                page, rows = found
+                for y, x, text in pages[page]:
+                    row = rows[(y + 3) * 25 // 200]
+                    middle = 6 + (x + 4 * len(text)) * 67 / 320
+                    self.assertLessEqual(abs(row.index(text) + len(text) / 2 - middle), 1, (text, row))
+                pane.tmux("send-keys", "q")
+                self.assert_restored_then_farewell(pane)
+        pane = self.start("--colours", "256", "--text", "picture")
+        pane.wait_for_picture()
+        time.sleep(1)
+        text = pane.text()
+        self.assertFalse(any(t in text for lines in pages.values() for _, _, t in lines if len(t) > 3), text)
+        pane.tmux("send-keys", "q")
+        self.assert_restored_then_farewell(pane)
+
     def test_keys_end_it(self):
         for key in ("a", "Escape", "C-c", "Up", "Enter"):
             with self.subTest(key=key):
@@ -278,7 +323,7 @@ class TermTest(unittest.TestCase):
             os.close(master)
             os.close(terminal)
         for bad, says in ((("--mode", "ascii"), "--mode"), (("--rate", "-1"), "--rate: Value -1 not in range"),
-                          (("--rate", "fast"), "--rate")):
+                          (("--rate", "fast"), "--rate"), (("--text", "glyphs"), "--text")):
             r = subprocess.run([TERM_PROGRAM, *bad], capture_output=True, text=True)
             self.assertEqual(r.returncode, 2, bad)
             self.assertIn(says, r.stderr)
