@@ -524,11 +524,8 @@ TEST(Record, ExtensionsMatchWithoutRegardToCase) {
         size_t size;  // 0: any
     };
     const Case cases[] = {
-        {"SHOW.Gif", "GIF8", 0},
-        {"still.PNG", "\x89PNG", 0},
-        {"clip.RGB", "", 3 * 64000},
-        {"clip.Raw", "", 64000},
-        {"ART.Ans", "\x1b[0m", 0},
+        {"SHOW.Gif", "GIF8", 0}, {"still.PNG", "\x89PNG", 0}, {"clip.RGB", "", 3 * 64000},
+        {"clip.Raw", "", 64000}, {"ART.Ans", "\x1b[0m", 0},
     };
     for (const Case& c : cases) {
         const ToolRun r = record({"--frames", "1", "-o", c.name}, dir.path);
