@@ -107,12 +107,14 @@ int main(int argc, char** argv) {
     }
 
     const bool ansi = format == "ans" || (format.empty() && extensionOf(output) == "ans");
-    if (ansi && (!scaleFactor.empty() || aspect))
+    // Given, an option's value is read as given (an empty one is refused); not given, its default.
+    const bool framesGiven = app.count("--frames") > 0, scaleGiven = app.count("--scale") > 0;
+    if (ansi && (scaleGiven || aspect))
         usageError(std::string(aspect ? "--aspect" : "--scale") +
                    " does not apply to ANSI art: it is 80x25 character cells, drawn in the viewer's font");
-    const long frames = wholeNumber("--frames", frameCount.empty() ? (ansi ? "1" : "128") : frameCount, 1, MAX_FRAMES);
+    const long frames = wholeNumber("--frames", framesGiven ? frameCount : (ansi ? "1" : "128"), 1, MAX_FRAMES);
     const long start = wholeNumber("--start", startFrame, 1, MAX_FRAMES);
-    const int scale = static_cast<int>(wholeNumber("--scale", scaleFactor.empty() ? "1" : scaleFactor, 1, 64));
+    const int scale = static_cast<int>(wholeNumber("--scale", scaleGiven ? scaleFactor : "1", 1, 64));
     if (output.empty()) usageError("--output is empty: give a file, a directory (png) or - (raw, rgb)");
 
     OutputRequest out;
