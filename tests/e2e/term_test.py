@@ -73,6 +73,34 @@ def until(condition, timeout=10):
         time.sleep(0.1)
 
 
+def picture_lead(line):
+    """The column of the first cell in a line of `capture-pane -e` whose background was set
+    (the picture's), or None."""
+    column, background, i = 0, False, 0
+    while i < len(line):
+        if line[i] == "\x1b":
+            end = line.index("m", i)
+            params = [int(p) if p else 0 for p in line[i + 2:end].split(";")]
+            k = 0
+            while k < len(params):
+                p = params[k]
+                if p in (0, 49):
+                    background = False
+                elif 40 <= p <= 47 or 100 <= p <= 107:
+                    background = True
+                elif p in (38, 48):
+                    background = background or p == 48
+                    k += 2 if params[k + 1] == 5 else 4
+                k += 1
+            i = end + 1
+            continue
+        if background:
+            return column
+        column += 1
+        i += 1
+    return None
+
+
 def page_lines():
     """Each page's lines that are not blank: {page: [(y, x, text)]}, as the board's data has them
     (x: the pixel column of the first character)."""
@@ -202,9 +230,10 @@ class TermTest(unittest.TestCase):
                 else:
                     self.assertNotIn("38;5;", second)
                     self.assertNotIn("38;2;", second)
-                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred.
-                widths = {len(l) - len(l.lstrip(" ")) for l in pane.text().splitlines() if l.strip()}
-                self.assertLessEqual(min(widths), 7)
+                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred. (A black cell of
+                # the picture is a space too, but on a background the picture set.)
+                leads = [picture_lead(l) for l in pane.coloured().splitlines()]
+                self.assertEqual(min(l for l in leads if l is not None), 6, pane.coloured())
                 pane.tmux("send-keys", "q")
                 self.assert_restored_then_farewell(pane)
 
