@@ -120,6 +120,39 @@ TEST(TextCells, EachTextColourIsItsOwnNearest) {
     EXPECT_EQ(nearestTextColour(255, 255, 255), 15);
 }
 
+// At every size the lines stay inside the picture, one to a row, each its record's text
+// (cut at the picture's width); on 80x25 every line is there.
+TEST(TextCells, LinesFitEverySize) {
+    struct Size {
+        int columns, rows;
+        bool all;  // every line that is not blank has a row of its own
+    };
+    for (const Size size : {Size{80, 25, true}, Size{67, 25, true}, Size{53, 20, true}, Size{30, 19, true},
+                            Size{24, 12, false}, Size{8, 4, false}, Size{1, 1, false}})
+        for (const TextPage* page : {&pageA, &pageB}) {
+            SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+            const std::vector<CellLine> lines = pageLinesInCells(*page, size.columns, size.rows);
+            std::vector<bool> rows(static_cast<size_t>(size.rows));
+            size_t notBlank = 0;
+            for (const TextLine* line : *page)
+                notBlank +=
+                    std::string(reinterpret_cast<const char*>(line + 2)).find_first_not_of(' ') != std::string::npos;
+            if (size.all) {
+                EXPECT_EQ(lines.size(), notBlank);
+            }
+            EXPECT_GE(lines.size(), 1u);
+            for (const CellLine& l : lines) {
+                ASSERT_TRUE(l.row >= 0 && l.row < size.rows);
+                EXPECT_FALSE(rows[l.row]) << "two lines in row " << l.row;
+                rows[l.row] = true;
+                ASSERT_GE(l.column, 0);
+                ASSERT_LE(l.column + static_cast<int>(l.text.size()), size.columns);
+                ASSERT_FALSE(l.text.empty());
+                EXPECT_NE(l.text.front(), ' ');
+            }
+        }
+}
+
 // What an ANSI screen shows after a stream: each cell's character and colours, read with
 // the plain rules of an ANSI terminal: SGR 0, 1 (bright foreground), 5 (with iCE colours a
 // bright background), 30-37, 40-47; CUP and cursor home; a character at the end of a row
