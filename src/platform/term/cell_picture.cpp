@@ -323,7 +323,10 @@ void sendChanges(std::string& out) {
         if (unchangedToTheEye(now[i], sent[i])) continue;
         chosen[i] = 1;
         // A cell left waiting gains a little each frame, so that none waits for ever.
-        const int error = std::max(colourError(sent[i].top, now[i].top), colourError(sent[i].bottom, now[i].bottom));
+        // A line's character that is not there yet is as wrong as a cell can be.
+        const int error = now[i].code != sent[i].code ? 256
+                                                      : std::max(colourError(sent[i].top, now[i].top),
+                                                                 colourError(sent[i].bottom, now[i].bottom));
         order.emplace_back(error + 4 * waited[i], static_cast<uint32_t>(i));
     }
     const size_t start = out.size();
