@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "fake_platform.h"
 #include "platform/common/colour_registers.h"
+#include "platform/null/null_platform.h"
 #include "platform/platform.h"
 #include "platform/term/pictures.h"
 

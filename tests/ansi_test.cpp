@@ -13,11 +13,11 @@
 #include <map>
 #include <sstream>
 
-#include "ansi_writer.h"
 #include "board_data.h"
 #include "driver/driver.h"
-#include "fake_platform.h"
 #include "platform/common/text_cells.h"
+#include "platform/null/null_platform.h"
+#include "platform/record/ansi_writer.h"
 #include "reference/reference_show.h"
 #include "tables/palette.h"
 

@@ -2,7 +2,7 @@
 // alternate screen showing `screen` as sixel, kitty graphics or character cells; the
 // keyboard is the terminal's, raw; mode 03h puts the terminal back as it was.
 //
-// Pacing: frames go out on a 30-a-second schedule. On a slow line (SSH, telnet, a modem
+// Pacing: frames go out on the build's schedule (BBSTRO_FRAME_RATE). On a slow line (SSH, telnet, a modem
 // behind a door) frames are dropped rather than queued: each frame is followed by a
 // device-attributes question, and no new frame is written while two are unanswered, so
 // at most about two frames are ever on their way and a key is seen a frame or two after
@@ -20,10 +20,6 @@
 #include "platform/term/term.h"
 #include "platform/term/terminal.h"
 #include "platform/term/terminal_input.h"
-
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
 
 namespace {
 

@@ -1,6 +1,6 @@
 // ansi_writer.cpp -- ANSI art files: cells as SGR and code page 437, animation as cursor
 // moves over the changed cells, the SAUCE record.
-#include "ansi_writer.h"
+#include "platform/record/ansi_writer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "output_files.h"
-#include "writers.h"
+#include "platform/record/output_files.h"
+#include "platform/record/writers.h"
 
 namespace {
 
