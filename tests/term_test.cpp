@@ -254,7 +254,7 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
     int status = 0;
     waitpid(pid, &status, 0);
     close(fd);
-    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);  // a death is never an exit
     return s;
 }
 
