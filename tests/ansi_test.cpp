@@ -13,7 +13,7 @@
 #include <map>
 #include <sstream>
 
-#include "board_data.h"
+#include "driver/board_in_effect.h"
 #include "driver/driver.h"
 #include "platform/common/text_cells.h"
 #include "platform/null/null_platform.h"
@@ -331,7 +331,7 @@ TEST(AnsiFile, SauceRecordNamesTheBoardAndHowToShowIt) {
     EXPECT_EQ(r.file.compare(dataSize - 4, 4, "\x1b[0m"), 0);  // the pen reset for what follows
     EXPECT_EQ(r.file.find('\x1a'), dataSize);                  // and no other
     EXPECT_EQ(sauce.substr(0, 7), "SAUCE00");
-    std::string title = BOARD_DATA.name;
+    std::string title = builtBoard().name;
     title.resize(35, ' ');
     EXPECT_EQ(sauce.substr(7, 35), title);
     EXPECT_EQ(sauce.substr(42, 20), std::string(20, ' '));  // author: none given
@@ -352,6 +352,19 @@ TEST(AnsiFile, SauceRecordNamesTheBoardAndHowToShowIt) {
     EXPECT_EQ(sauce[104], 0);     // no comment lines
     EXPECT_EQ(sauce[105], 0x0B);  // iCE colours, 8-pixel font, legacy aspect
     EXPECT_EQ(sauce.substr(106, 22), std::string("IBM VGA") + std::string(15, '\0'));
+
+    // Author and group from the board (a board file's keys), the title its name.
+    char dir[] = "/tmp/bbstro-ansi-board-XXXXXX";
+    const std::string board = std::string(mkdtemp(dir)) + "/board.toml";
+    std::ofstream(board) << "name = \"ORBIT\"\nauthor = \"JUV of TAVRE\"\ngroup = \"GLIMMERON\"\n";
+    const Recorded named = recordAnsi({"--board", board, "--start", "30"});
+    unlink(board.c_str());
+    rmdir(dir);
+    ASSERT_EQ(named.status, 0);
+    const std::string fromBoard = named.file.substr(named.file.size() - 128);
+    EXPECT_EQ(fromBoard.substr(7, 35), "ORBIT" + std::string(30, ' '));
+    EXPECT_EQ(fromBoard.substr(42, 20), "JUV of TAVRE        ");
+    EXPECT_EQ(fromBoard.substr(62, 20), "GLIMMERON           ");
 
     // The fields as given, cut to their size; the date as SAUCE has it.
     const std::string made = sauceRecord({"T", "an author of twenty c", "G", "19991231"}, 7);

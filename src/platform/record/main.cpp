@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board_data.h"
+#include "driver/board_in_effect.h"
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
@@ -19,7 +20,9 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: bbstro-record -o PATH [--frames N] [--start N] [--format gif|png|raw|rgb|ans] [--scale K] [--aspect]";
+    "usage: bbstro-record -o PATH [--frames N] [--start N] [--format gif|png|raw|rgb|ans] [--scale K] [--aspect] "
+    "[--board FILE]\n"
+    "       bbstro-record --print-board [--board FILE] | --check-board FILE";
 constexpr long MAX_FRAMES = 100000;  // an hour of the show at 30 frames a second
 constexpr int MAX_SIDE = 8192;       // pixels on a side of the output
 
@@ -62,9 +65,17 @@ int main(int argc, char** argv) {
     std::string frameCount, startFrame = "1", scaleFactor;
     bool aspect = false;
     std::string format, output;
-    app.add_option("-o,--output", output, "Output file, directory (png) or - for standard output (raw, rgb)")
-        ->required()
+    app.add_option("-o,--output", output,
+                   "Output file, directory (png) or - for standard output (raw, rgb); needed unless --print-board "
+                   "or --check-board")
         ->type_name("PATH");
+    std::string board, checked;
+    bool printBoard = false;
+    app.add_option("--board", board, "The board file to record (default: as bbstro looks for one)")->type_name("FILE");
+    app.add_flag("--print-board", printBoard,
+                 "Write the board in effect as a complete, commented board file to standard output, to start from");
+    app.add_option("--check-board", checked, "Check a board file: says FILE: the board is fine, or every fault")
+        ->type_name("FILE");
     app.add_option("--frames", frameCount, "How many frames (default 128; ans: 1, more make an ANSI animation)")
         ->type_name("N");
     app.add_option("--start", startFrame, "First frame written, counted from 1 as the show counts (default 1)")
@@ -101,6 +112,22 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
+    if (!checked.empty()) {
+        if (printBoard || !board.empty() || app.count("--output"))
+            usageError("--check-board checks a file and does nothing else: give it alone");
+        return checkBoardCommand(checked);
+    }
+    if (printBoard && app.count("--output")) usageError("--print-board writes to standard output: leave out --output");
+    if (!startBoard(board)) return 2;
+    if (printBoard) {
+        const std::string text = boardInEffectText();
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "bbstro-record: cannot write the board to standard output\n");
+            return 1;
+        }
+        return 0;
+    }
+    if (app.count("--output") == 0) usageError("--output is required: give a file, a directory (png) or - (raw, rgb)");
 
     const bool ansi = format == "ans" || (format.empty() && extensionOf(output) == "ans");
     // Given, an option's value is read as given (an empty one is refused); not given, its default.
@@ -145,7 +172,11 @@ int main(int argc, char** argv) {
                  : format == "raw" ? Format::RAW
                  : format == "ans" ? Format::ANS
                                    : Format::RGB;
-    out.title = BOARD_DATA.name;
+    // The SAUCE record names the board in effect (code page 437 bytes, as SAUCE has them).
+    const BoardData& inEffect = boardInEffect();
+    out.title = inEffect.name;
+    out.author = inEffect.author ? inEffect.author : "";
+    out.group = inEffect.group ? inEffect.group : "";
     out.animation = frames > 1;
     if (toStdout && (out.format == Format::GIF || out.format == Format::PNG || out.format == Format::ANS))
         usageError("--format " + format + " does not go to standard output (-o -): only raw and rgb do");

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/term/term.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
                    "The pages' lines in the cells: characters over the picture, or the picture's own half blocks "
                    "(default auto: characters unless the picture has a half block for each of its pixels)")
         ->check(CLI::IsMember({"auto", "characters", "picture"}));
+    std::string board;
+    app.add_option("--board", board, "The board file to show (default: as bbstro looks for one)")->type_name("FILE");
     app.footer(
         "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
@@ -48,10 +51,12 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
-                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--text auto|characters|picture]\n",
+                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--text auto|characters|picture] "
+                     "[--board FILE]\n",
                      e.what());
         return 2;
     }
+    if (!startBoard(board)) return 2;
     TermChoices choices;
     static const std::map<std::string, PictureMode> MODES = {
         {"sixel", PictureMode::SIXEL}, {"kitty", PictureMode::KITTY}, {"cells", PictureMode::CELLS}};
