@@ -55,6 +55,11 @@ const FileCase CASES[] = {
     {"a byte order mark and CR LF, as a Windows editor writes",
      "\xEF\xBB\xBF# board\r\nname = \"ACME\"\r\n[page_a]\r\nline_4 = \"\xE2\x96\x91 GeRmAnY \xE2\x96\x91\"\r\n",
      {}},
+    {"UTF-16 with its byte order mark, as PowerShell writes",
+     std::string("\xFF\xFEn\0a\0m\0e\0 \0=\0 \0\"\0F\0\xF6\0r\0d\0e\0\"\0\r\0\n\0", 34),
+     {}},
+    {"UTF-16 big-endian", std::string("\xFE\xFF\0n\0a\0m\0e\0=\0\"\0X\0\"", 18), {}},
+    {"UTF-16 with a lone surrogate", std::string("\xFF\xFEn\0\x00\xD8", 6), {{0, "", "not valid UTF-16"}}},
     {"tables and dotted keys alike", "page_a.line_5 = \"x\"\n[page_b]\nline_2 = \"y\"\nline_15 = \"z\"\n", {}},
     {"every kind of value",
      R"(name = "Förde"

@@ -219,6 +219,28 @@ std::string tomlString(std::string_view utf8) {
     return s + "\"";
 }
 
+// UTF-16 text with its byte order mark (what PowerShell's ">" writes) as UTF-8; false
+// for a lone surrogate or an odd byte at the end.
+bool utf8OfUtf16(std::string_view text, std::string& out) {
+    const bool little = static_cast<uint8_t>(text[0]) == 0xFF;
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<uint8_t>(text[i]), b = static_cast<uint8_t>(text[i + 1]);
+        return static_cast<char32_t>(little ? a | (b << 8) : (a << 8) | b);
+    };
+    if (text.size() % 2) return false;
+    for (std::size_t i = 2; i < text.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < text.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            return false;
+        }
+        appendUtf8(out, c);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<BoardFileFault> readBoardFile(std::string_view text, const BoardValues& base, const uint8_t* font,
@@ -228,6 +250,11 @@ std::vector<BoardFileFault> readBoardFile(std::string_view text, const BoardValu
         return {{0, 0, "",
                  std::to_string(text.size()) + " bytes: larger than any board file can be (at most " +
                      std::to_string(MAX_BOARD_FILE) + ")"}};
+    std::string fromUtf16;
+    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {  // UTF-16, as PowerShell writes
+        if (!utf8OfUtf16(text, fromUtf16)) return {{0, 0, "", "not valid UTF-16 text (a board file is UTF-8)"}};
+        text = fromUtf16;
+    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark, as Windows editors write
     if (BoardFileFault fault = lexicalFault(text); fault.line) return {fault};
     toml::parse_result parsed = toml::parse(text);

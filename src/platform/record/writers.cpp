@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/common/gif_encoder.h"
+#include "platform/record/ansi_writer.h"
 #include "platform/record/output_files.h"
 
 namespace {
@@ -251,6 +252,8 @@ std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& e
         case Format::RAW:
         case Format::RGB:
             return opened<StreamSink>(request, error);
+        case Format::ANS:
+            return openAnsiSink(request, error);
     }
     return nullptr;
 }

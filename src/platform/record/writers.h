@@ -6,7 +6,7 @@
 
 #include "platform/record/record.h"
 
-enum class Format { GIF, PNG, RAW, RGB };
+enum class Format { GIF, PNG, RAW, RGB, ANS };
 
 struct OutputRequest {
     Format format = Format::GIF;
@@ -14,6 +14,10 @@ struct OutputRequest {
     bool directory = false;      // png: one file a frame, into the directory `path`
     int scaleX = 1, scaleY = 1;  // whole-number, nearest-pixel upscaling
     int frameRate = 30;          // the show's pace, for the GIF's frame delays
+    // ans: the SAUCE record's title (the board's name), author and group; more than one
+    // frame makes an animation.
+    std::string title, author, group;
+    bool animation = false;
 };
 
 // Opens the output (nothing is in place until finish()); null with `error` set on failure.
