@@ -18,6 +18,14 @@
 //                                  glyphs on black, 640x200 scaled to 4:3 and centred,
 //                                  black bars); otherwise prints how many of its 640x200
 //                                  pixels, and of the bars, differ, and exits 1.
+//   bbstro-frame-finder --page-lines
+//                                  prints every line of both pages that is not blank, one
+//                                  a line: the page (a or b), the row y it is drawn at,
+//                                  the column x of its first character that is not a space,
+//                                  and its code page 437 bytes without the spaces at
+//                                  either end, in hexadecimal.
+//   bbstro-frame-finder --board FILE ...
+//                                  any of the above for the show of that board file.
 //
 // The frames are computed in-process with the plain yardstick routines, and their
 // colours from the palette's 6-bit levels by bit replication, as the window shows them.
@@ -31,6 +39,7 @@
 #include <vector>
 
 #include "../reference/reference_show.h"
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "driver/farewell.h"
 #include "platform/platform.h"
@@ -39,6 +48,7 @@
 #include "tables/light_table.h"
 #include "tables/palette.h"
 #include "text/glyphs.h"
+#include "text/pages.h"
 
 namespace {
 
@@ -100,6 +110,11 @@ int textScreenDifferences(const Image& shot) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--board") {
+        if (!startBoard(argv[2])) return 2;
+        argv[2] = argv[0];
+        argv += 2, argc -= 2;
+    }
     if (argc == 3 && std::string(argv[1]) == "--text-screen") {
         Image shot;
         if (!readPpm(argv[2], shot)) {
@@ -112,6 +127,20 @@ int main(int argc, char** argv) {
         const char* text = farewellMessage.data();
         const std::size_t length = std::strcspn(text, "$");
         return std::fwrite(text, 1, length, stdout) == length && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--page-lines") {
+        for (const auto& [name, page] : {std::pair{"a", &pageA}, {"b", &pageB}})
+            for (const TextLine* line : *page) {
+                std::string text;
+                for (int k = 0; k < MAX_LINE_CHARS && line[2 + k]; ++k) text += static_cast<char>(line[2 + k]);
+                const auto first = text.find_first_not_of(' ');
+                if (first == std::string::npos) continue;
+                text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+                std::printf("%s %d %d ", name, line[1], 2 * line[0] + GLYPH_SIZE * static_cast<int>(first));
+                for (const char c : text) std::printf("%02x", static_cast<unsigned char>(c));
+                std::printf("\n");
+            }
+        return 0;
     }
     Image shot;
     bool unscaled = false;
@@ -129,7 +158,7 @@ int main(int argc, char** argv) {
         (unscaled && (atX < 0 || atY < 0 || atX + 320 > shot.width || atY + 200 > shot.height))) {
         std::fprintf(stderr,
                      "usage: bbstro-frame-finder [--black-bars | --at X Y --tolerance T] SHOT.ppm (binary PPM, 8 bits, "
-                     "holding the picture) | --farewell\n");
+                     "holding the picture) | --farewell, after --board FILE for a board file's show\n");
         return 2;
     }
     // The picture as drawn: 320x240 logical units (4:3), scaled to fit and centred; or

@@ -73,8 +73,48 @@ def until(condition, timeout=10):
         time.sleep(0.1)
 
 
-def farewell():
-    return subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
+def picture_lead(line):
+    """The column of the first cell in a line of `capture-pane -e` whose background was set
+    (the picture's), or None."""
+    column, background, i = 0, False, 0
+    while i < len(line):
+        if line[i] == "\x1b":
+            end = line.index("m", i)
+            params = [int(p) if p else 0 for p in line[i + 2:end].split(";")]
+            k = 0
+            while k < len(params):
+                p = params[k]
+                if p in (0, 49):
+                    background = False
+                elif 40 <= p <= 47 or 100 <= p <= 107:
+                    background = True
+                elif p in (38, 48):
+                    background = background or p == 48
+                    k += 2 if params[k + 1] == 5 else 4
+                k += 1
+            i = end + 1
+            continue
+        if background:
+            return column
+        column += 1
+        i += 1
+    return None
+
+
+def page_lines():
+    """Each page's lines that are not blank: {page: [(y, x, text)]}, as the board's data has them
+    (x: the pixel column of the first character)."""
+    pages = {}
+    for line in subprocess.run([FINDER, "--page-lines"], capture_output=True, text=True, check=True).stdout.split("\n"):
+        if line:
+            page, y, x, text = line.split(" ")
+            pages.setdefault(page, []).append((int(y), int(x), bytes.fromhex(text).decode("cp437")))
+    return pages
+
+
+def farewell(board=None):
+    return subprocess.run([FINDER, *(["--board", board] if board else []), "--farewell"], capture_output=True,
+                          check=True).stdout
 
 
 class Pane:
@@ -148,7 +188,7 @@ class TermTest(unittest.TestCase):
         self.panes.append(pane)
         return pane
 
-    def assert_restored_then_farewell(self, pane, then=b""):
+    def assert_restored_then_farewell(self, pane, then=b"", board=None):
         status = int(pane.wait_for_file("status"))
         self.assertEqual(status, 1, pane.text())
         # Every setting as it was; the size is the window's (a resize changes it).
@@ -159,7 +199,7 @@ class TermTest(unittest.TestCase):
         self.assertEqual(pane.flag("cursor_flag"), "1", "the cursor is still hidden")
         # After the terminal is back: the farewell and nothing else. The line's own
         # settings (onlcr, as stty shows) turn each LF into CR LF on its way.
-        expected = farewell()
+        expected = farewell(board)
         if re.search(r"(^|\s)onlcr", pane.wait_for_file("before")):
             expected = expected.replace(b"\n", b"\r\n")
 
@@ -172,7 +212,7 @@ class TermTest(unittest.TestCase):
         self.assertEqual(stream[stream.rindex(LEAVE) + len(LEAVE):], expected + then)
         # Joined as written: a long farewell line wraps in a pane narrowed by a resize.
         lines = [l.rstrip() for l in pane.tmux("capture-pane", "-p", "-J").splitlines() if l.strip()]
-        self.assertEqual(lines, [l.rstrip() for l in farewell().decode().split("\n\r") if l.strip()] +
+        self.assertEqual(lines, [l.rstrip() for l in farewell(board).decode().split("\n\r") if l.strip()] +
                          [l for l in then.decode().splitlines() if l])
 
     def test_the_picture_is_there_and_changes(self):
@@ -191,11 +231,66 @@ class TermTest(unittest.TestCase):
                 else:
                     self.assertNotIn("38;5;", second)
                     self.assertNotIn("38;2;", second)
-                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred.
-                widths = {len(l) - len(l.lstrip(" ")) for l in pane.text().splitlines() if l.strip()}
-                self.assertLessEqual(min(widths), 7)
+                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred. (A black cell of
+                # the picture is a space too, but on a background the picture set.)
+                leads = [picture_lead(l) for l in pane.coloured().splitlines()]
+                self.assertEqual(min(l for l in leads if l is not None), 6, pane.coloured())
                 pane.tmux("send-keys", "q")
                 self.assert_restored_then_farewell(pane)
+
+    def test_the_pages_lines_are_text_at_80x25(self):
+        # A caller's 80x25 screen: every line of the page shown, as characters, in the row
+        # that holds the middle of its glyphs (the picture fills the 25 rows), centred on
+        # the drawn text's middle (the picture is columns 6 to 72: 320 pixels on 67
+        # columns); the picture around it in half blocks. As picture, no line is there.
+        pages = page_lines()
+        for colours in ("16", "256", "truecolour"):
+            with self.subTest(colours=colours):
+                pane = self.start("--colours", colours)
+                pane.wait_for_picture()
+
+                def shown():
+                    rows = pane.text().split("\n")
+                    for page, lines in pages.items():
+                        if all(text in rows[(y + 3) * 25 // 200] for y, _, text in lines):
+                            return page, rows
+                    return None
+                found = until(shown)
+                self.assertIsNotNone(found, "no page's lines all in their rows: %r" % pane.text())
+                page, rows = found
+                for y, x, text in pages[page]:
+                    row = rows[(y + 3) * 25 // 200]
+                    middle = 6 + (x + 4 * len(text)) * 67 / 320
+                    self.assertLessEqual(abs(row.index(text) + len(text) / 2 - middle), 1, (text, row))
+                pane.tmux("send-keys", "q")
+                self.assert_restored_then_farewell(pane)
+        pane = self.start("--colours", "256", "--text", "picture")
+        pane.wait_for_picture()
+        time.sleep(1)
+        text = pane.text()
+        self.assertFalse(any(t in text for lines in pages.values() for _, _, t in lines if len(t) > 3), text)
+        pane.tmux("send-keys", "q")
+        self.assert_restored_then_farewell(pane)
+
+    def test_a_board_file_says_its_farewell_and_a_bad_one_leaves_the_terminal_alone(self):
+        tmp = tempfile.mkdtemp(prefix="bbstro-term-board-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        board, bad = os.path.join(tmp, "board.toml"), os.path.join(tmp, "bad.toml")
+        with open(board, "w", encoding="utf-8") as f:
+            f.write('name = "\u00c5land"\ndial_1 = "+00 42"\nfarewell_4 = "Called from a door"\n')
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write('name = ["x"]\n')
+        self.assertTrue(farewell(board).startswith(b".Aland BBS [1] +00 42. "))
+        pane = self.start("--board", board)
+        pane.wait_for_picture()
+        pane.tmux("send-keys", "q")
+        self.assert_restored_then_farewell(pane, board=board)
+        pane = self.start("--board", bad)
+        self.assertEqual(int(pane.wait_for_file("status")), 2)
+        self.assertIn(bad + ":1: name: a text in double quotes is needed, not a list",
+                      pane.tmux("capture-pane", "-p", "-J"))
+        with open(pane.stream, "rb") as f:
+            self.assertNotIn(b"\x1b[?1049h", f.read(), "the terminal was taken before the board was read")
 
     def test_keys_end_it(self):
         for key in ("a", "Escape", "C-c", "Up", "Enter"):
@@ -278,7 +373,7 @@ class TermTest(unittest.TestCase):
             os.close(master)
             os.close(terminal)
         for bad, says in ((("--mode", "ascii"), "--mode"), (("--rate", "-1"), "--rate: Value -1 not in range"),
-                          (("--rate", "fast"), "--rate")):
+                          (("--rate", "fast"), "--rate"), (("--text", "glyphs"), "--text")):
             r = subprocess.run([TERM_PROGRAM, *bad], capture_output=True, text=True)
             self.assertEqual(r.returncode, 2, bad)
             self.assertIn(says, r.stderr)

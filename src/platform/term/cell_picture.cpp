@@ -4,19 +4,22 @@
 // colour; a frame writes only the cells whose colours changed, and sets the pen only
 // when it changes. When a frame's changes would take more than the frame's byte budget,
 // the cells furthest from what the terminal shows go first and the rest wait for the
-// next frames.
+// next frames. The pages' lines go over the picture as characters (cell_text.cpp); in 16
+// colours the cells are the text screen of text_cells.h, as bbstro-record's ANSI art has it.
 #include <chafa.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/common/text_cells.h"
 #include "platform/term/pictures.h"
 
 namespace {
 
 struct Cell {
     int32_t top = -1, bottom = -1;  // -1: unknown (the screen was cleared)
+    uint8_t code = 0;               // a line's character (top: its colour, bottom: its background); 0: half blocks
     bool operator==(const Cell&) const = default;
 };
 
@@ -44,6 +47,10 @@ struct Glyphs {
 constexpr Glyphs UTF8_GLYPHS = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", 3};
 constexpr Glyphs CP437_GLYPHS = {"\xdf", "\xdc", "\xdb", 1};
 const Glyphs* glyphs = &UTF8_GLYPHS;
+Charset cellCharset = Charset::UTF8;
+bool withText;  // the lines as characters at this placement
+std::vector<TextCell> textScreen;
+std::vector<CellCharacter> characters;
 
 void appendf(std::string& out, const char* format, int a, int b = 0) {
     char text[32];
@@ -94,6 +101,11 @@ void setPen(std::string& out, int32_t fg, int32_t bg) {
 
 // One cell at the cursor, with as few pen changes as its two colours allow.
 void writeCell(std::string& out, const Cell& cell) {
+    if (cell.code != 0) {
+        setPen(out, cell.top, cell.bottom);
+        appendCellCharacter(out, cell.code, cellCharset);
+        return;
+    }
     if (cell.top == cell.bottom) {
         const bool brightOnly = depth == CellColours::SIXTEEN && cell.top >= 8;  // exists only as a foreground
         if (cell.top == penBg && !brightOnly) {
@@ -154,6 +166,8 @@ bool nearColour(int32_t a, int32_t b) {
 }
 
 bool unchangedToTheEye(const Cell& now, const Cell& sent) {
+    if (now.code != sent.code) return false;
+    if (now.code != 0) return now == sent;
     return nearColour(now.top, sent.top) && nearColour(now.bottom, sent.bottom);
 }
 
@@ -176,6 +190,7 @@ bool rewriteGap(std::string& out, const Cell* gap, Cell* gapSent, int count) {
     int cost = 0;
     for (int k = 0; k < count; ++k) {
         const Cell& c = gap[k];
+        if (c.code != 0) return false;
         if (c.top == c.bottom && c.top == penBg)
             cost += 1;  // a space
         else if ((c.top == penFg && c.bottom == penBg) || (c.top == penBg && c.bottom == penFg) ||
@@ -211,11 +226,16 @@ void writeChanges(std::string& out, const std::vector<uint8_t>& chosen) {
     }
 }
 
+void drawPictureCells(const Surface& screen, const ColourRegisters& colours);
+void sendChanges(std::string& out);
+
 }  // namespace
 
 bool startCells(const Placement& p, CellColours colours, Charset charset, size_t frameBudget, std::string& error) {
     stopCells();
     glyphs = charset == Charset::CP437 ? &CP437_GLYPHS : &UTF8_GLYPHS;
+    cellCharset = charset;
+    withText = cellTextShown(p);
     place = p;
     depth = colours;
     ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -253,6 +273,22 @@ void stopCells() {
 }
 
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out) {
+    if (depth == CellColours::SIXTEEN) {
+        textModeCells(screen, colours, place.columns, place.rows, false, textScreen, withText);
+        for (size_t i = 0; i < now.size(); ++i) now[i] = {textScreen[i].fg, textScreen[i].bg, textScreen[i].code};
+    } else {
+        drawPictureCells(screen, colours);
+        if (withText) {
+            cellCharacters(screen, colours, place, depth, characters);
+            for (const CellCharacter& c : characters) now[c.cell] = {c.fg, c.bg, c.code};
+        }
+    }
+    sendChanges(out);
+}
+
+namespace {
+
+void drawPictureCells(const Surface& screen, const ColourRegisters& colours) {
     refreshColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
     indexedToPixels(screen.data(), SURFACE_SIZE, lookup.pixel, pixels.data());
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels.data()),
@@ -274,14 +310,19 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
             else  // a space, or anything else: its background
                 c = {bg, bg};
         }
+}
 
+void sendChanges(std::string& out) {
     std::vector<uint8_t> chosen(now.size());
     std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
     for (size_t i = 0; i < now.size(); ++i) {
         if (unchangedToTheEye(now[i], sent[i])) continue;
         chosen[i] = 1;
         // A cell left waiting gains a little each frame, so that none waits for ever.
-        const int error = std::max(colourError(sent[i].top, now[i].top), colourError(sent[i].bottom, now[i].bottom));
+        // A line's character that is not there yet is as wrong as a cell can be.
+        const int error = now[i].code != sent[i].code ? 256
+                                                      : std::max(colourError(sent[i].top, now[i].top),
+                                                                 colourError(sent[i].bottom, now[i].bottom));
         order.emplace_back(error + 4 * waited[i], static_cast<uint32_t>(i));
     }
     const size_t start = out.size();
@@ -314,3 +355,5 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
     for (size_t i = 0; i < now.size(); ++i)
         waited[i] = unchangedToTheEye(now[i], sent[i]) ? 0 : static_cast<uint16_t>(std::min(waited[i] + 1, 0xffff));
 }
+
+}  // namespace

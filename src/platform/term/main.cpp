@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/term/term.h"
 
@@ -31,6 +32,13 @@ int main(int argc, char** argv) {
                    "frame's changes take more, the cells furthest off go first and the rest follow. 0: no limit")
         ->type_name("BYTES_PER_SECOND")
         ->check(CLI::Range(size_t{0}, size_t{1000000000}));
+    std::string text = "auto";
+    app.add_option("--text", text,
+                   "The pages' lines in the cells: characters over the picture, or the picture's own half blocks "
+                   "(default auto: characters unless the picture has a half block for each of its pixels)")
+        ->check(CLI::IsMember({"auto", "characters", "picture"}));
+    std::string board;
+    app.add_option("--board", board, "The board file to show (default: as bbstro looks for one)")->type_name("FILE");
     app.footer(
         "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
@@ -43,10 +51,12 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
-                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND]\n",
+                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--text auto|characters|picture] "
+                     "[--board FILE]\n",
                      e.what());
         return 2;
     }
+    if (!startBoard(board)) return 2;
     TermChoices choices;
     static const std::map<std::string, PictureMode> MODES = {
         {"sixel", PictureMode::SIXEL}, {"kitty", PictureMode::KITTY}, {"cells", PictureMode::CELLS}};
@@ -58,6 +68,7 @@ int main(int argc, char** argv) {
     if (!colours.empty()) choices.colours = COLOURS.at(colours);
     choices.charset = charset == "cp437" ? Charset::CP437 : Charset::UTF8;
     choices.rate = rate;
+    choices.text = text == "characters" ? CellText::CHARACTERS : text == "picture" ? CellText::PICTURE : CellText::AUTO;
     startTerminalShow(choices);
     runShow();
 }

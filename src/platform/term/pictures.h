@@ -16,6 +16,10 @@ enum class CellColours { SIXTEEN, TWO_FIFTY_SIX, TRUECOLOUR };
 // terminals such as SyncTERM in their CP437 mode).
 enum class Charset { UTF8, CP437 };
 
+// The pages' lines in cells: as characters over the picture, as the picture draws them
+// (in half blocks), or characters wherever a glyph would lose pixels (cellTextShown).
+enum class CellText { AUTO, CHARACTERS, PICTURE };
+
 // The bytes a second the cells may take unless told otherwise: an 80x25 terminal's
 // picture within 64 KB/s (a 512 kbit/s line), the frame's questions included.
 constexpr size_t CELLS_RATE = 60000;
@@ -60,3 +64,25 @@ std::string kittyForget();
 bool startCells(const Placement& place, CellColours colours, Charset charset, size_t frameBudget, std::string& error);
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out);
 void stopCells();
+
+// cell_text.cpp: the pages' lines as characters in the cells (the same placement and, in
+// 16 colours, the same cells as bbstro-record's ANSI art). Set before startCells.
+void setCellText(CellText choice);
+// Whether a picture of `place` gets its lines as characters: when told so, or (AUTO) when
+// the picture has fewer than 320x120 cells, so that a glyph's 8x8 pixels cannot each have
+// a half block.
+bool cellTextShown(const Placement& place);
+// A character of a line: cell `cell` of the placement (row by row), in `fg` on `bg` as the
+// cells' colours are kept (16: 0..15, 256: xterm's 16..255, truecolour: 0xRRGGBB).
+struct CellCharacter {
+    size_t cell;
+    uint8_t code;
+    int32_t fg, bg;
+};
+// The shown page's characters for a picture of `place`, the text in its own colour on
+// the shadow's (in 16 colours, the rule of text_cells.h; in 256, the nearest of xterm's
+// 240; in truecolour, exactly).
+void cellCharacters(const Surface& screen, const ColourRegisters& colours, const Placement& place, CellColours depth,
+                    std::vector<CellCharacter>& characters);
+// The bytes of a code page 437 character as the terminal takes it.
+void appendCellCharacter(std::string& out, uint8_t code, Charset charset);

@@ -12,6 +12,7 @@ struct TermChoices {
     std::optional<CellColours> colours;  // none: from the environment (cells only)
     Charset charset = Charset::UTF8;     // of the cells' blocks
     size_t rate = CELLS_RATE;            // bytes a second the cells may take; 0: no limit
+    CellText text = CellText::AUTO;      // the pages' lines in the cells
 };
 
 // Checks the line and keeps the choices; call before runShow(). Not a terminal: a
