@@ -627,11 +627,10 @@ TEST(TermStream, AnUnpacedBuildRunsAndEnds) {
     expectFarewellLast(s, true);
 }
 
-// A slow line: the terminal reads 8 KB every 50 ms (160 KB/s), where a sixel frame is
-// about 60 KB. Frames are dropped, not queued: once the key is pressed, what still comes
-// is at most the frames already on their way. On a pty and on a socket; answering the
-// questions (paced by the answers), and on a socket not answering (paced by how much the
-// socket holds).
+// A slow line: the terminal reads 4 KB every 25 ms (160 KB/s; a pty hands over at most
+// 4 KB a read), where a sixel frame is about 70 KB. Frames are dropped, not queued: once the key is pressed, what still
+// comes is at most the frames already on their way. On a pty and on a socket; answering the questions (paced by the
+// answers), and on a socket not answering (paced by how much the socket holds).
 TEST(TermStream, ASlowLineQueuesNoFrames) {
     struct Case {
         const char* name;
@@ -644,8 +643,8 @@ TEST(TermStream, ASlowLineQueuesNoFrames) {
         t.sixel = true;
         t.frameMark = "\x1bP";
         t.keyAfterFrames = 5;
-        t.readPiece = 8192;
-        t.pauseMs = 50;
+        t.readPiece = 4096;
+        t.pauseMs = 25;
         const Session s = runTerm({"--mode", "sixel"}, t);
         expectFarewellLast(s, !c.socket);
         ASSERT_NE(s.keyAt, std::string::npos) << c.name << ": " << s.frames << " frames, " << s.out.size() << " bytes";

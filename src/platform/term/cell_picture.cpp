@@ -216,6 +216,9 @@ void writeChanges(std::string& out, const std::vector<uint8_t>& chosen) {
 
 bool startCells(const Placement& p, CellColours colours, Charset charset, size_t frameBudget, std::string& error) {
     stopCells();
+    // libchafa's own threads would be made anew for every frame (some twenty a frame):
+    // a frame of 80x25 cells is far cheaper done here, and a board runs many doors.
+    chafa_set_n_threads(1);
     glyphs = charset == Charset::CP437 ? &CP437_GLYPHS : &UTF8_GLYPHS;
     place = p;
     depth = colours;

@@ -2,11 +2,13 @@
 // or character cells, for a board's callers (as a door) and over SSH.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
 
 #include "driver/driver.h"
+#include "platform/term/drop_file.h"
 #include "platform/term/term.h"
 
 int main(int argc, char** argv) {
@@ -31,10 +33,32 @@ int main(int argc, char** argv) {
                    "frame's changes take more, the cells furthest off go first and the rest follow. 0: no limit")
         ->type_name("BYTES_PER_SECOND")
         ->check(CLI::Range(size_t{0}, size_t{1000000000}));
+    std::string door32, doorSys;
+    app.add_option("--door32", door32,
+                   "A door: read the caller's line, emulation and minutes left from this DOOR32.SYS (connection 2 "
+                   "is a raw telnet socket; emulation 0 gets plain text; ANSI gets 16-colour cells in CP437 unless "
+                   "the terminal answers it can do more)")
+        ->type_name("FILE");
+    app.add_option("--door", doorSys,
+                   "A door: the same from the older DOOR.SYS (the line is standard input and output; graphics mode "
+                   "NG or 7E gets plain text)")
+        ->type_name("FILE")
+        ->excludes("--door32");
+    bool telnet = false;
+    app.add_flag("--telnet", telnet,
+                 "The line is a raw telnet socket: the client's commands (negotiation, keep-alives) are no keys, and "
+                 "its window size (NAWS) is taken");
+    int seconds = 0;
+    app.add_option("--seconds", seconds,
+                   "End the show after this many seconds, as a key would (with a drop file: its minutes left, "
+                   "whichever is shorter)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000000));
     app.footer(
         "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
-        "Exit status 1 after the farewell (as the show always ends); 2 for bad options or no terminal.");
+        "Exit status 1 after the farewell (as the show always ends, --seconds too); 2 for bad options, a\n"
+        "malformed drop file, no terminal, or a terminal that has the program in its background.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -43,7 +67,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
-                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND]\n",
+                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--door32 FILE | --door FILE] [--telnet] "
+                     "[--seconds N]\n",
                      e.what());
         return 2;
     }
@@ -58,6 +83,26 @@ int main(int argc, char** argv) {
     if (!colours.empty()) choices.colours = COLOURS.at(colours);
     choices.charset = charset == "cp437" ? Charset::CP437 : Charset::UTF8;
     choices.rate = rate;
+    choices.telnet = telnet;
+    choices.seconds = seconds;
+    if (!door32.empty() || !doorSys.empty()) {
+        DropFile drop;
+        std::string error;
+        if (!(door32.empty() ? readDoorSys(doorSys, drop, error) : readDoor32(door32, drop, error))) {
+            std::fprintf(stderr, "bbstro-term: %s\n", error.c_str());
+            return 2;
+        }
+        choices.handle = drop.handle;
+        choices.telnet = choices.telnet || drop.connection == Connection::TELNET;
+        choices.plainText = !drop.ansi;
+        // ANSI and nothing more said: the 16 colours and the PC's characters every ANSI
+        // terminal of a board shows.
+        if (colours.empty()) choices.colours = CellColours::SIXTEEN;
+        if (app.count("--charset") == 0) choices.charset = Charset::CP437;
+        // The caller's time left, at least a second: none left ends the show at once.
+        const int left = std::max(drop.minutesLeft * 60, 1);
+        choices.seconds = seconds > 0 ? std::min(seconds, left) : left;
+    }
     startTerminalShow(choices);
     runShow();
 }

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include "platform/term/terminal.h"
 
@@ -126,7 +128,23 @@ bool isSocket(int fd) {
 
 }  // namespace
 
-bool checkLine(LineKind& lineKind, std::string& error) {
+bool checkLine(int handle, LineKind& lineKind, std::string& error) {
+    if (handle >= 0) {
+        if (!isatty(handle) && !isSocket(handle)) {
+            error = "the line's handle " + std::to_string(handle) + " is " + describe(handle) +
+                    "; a door's line must be a socket or a terminal the board's software left open";
+            return false;
+        }
+        if (handle != IN && dup2(handle, IN) < 0) {
+            error = "the line's handle " + std::to_string(handle) + " could not be used: " + std::strerror(errno);
+            return false;
+        }
+        if (handle != OUT && dup2(handle, OUT) < 0) {
+            error = "the line's handle " + std::to_string(handle) + " could not be used: " + std::strerror(errno);
+            return false;
+        }
+        if (handle != IN && handle != OUT && handle != STDERR_FILENO) close(handle);
+    }
     for (int fd : {IN, OUT}) {
         if (isatty(fd) || isSocket(fd)) continue;
         error = std::string(fd == IN ? "standard input" : "standard output") + " is " + describe(fd) +
@@ -134,6 +152,18 @@ bool checkLine(LineKind& lineKind, std::string& error) {
         return false;
     }
     kind = lineKind = isatty(OUT) || isatty(IN) ? LineKind::TERMINAL : LineKind::SOCKET;
+    // Started in the background (under `timeout` without --foreground, or with &): its
+    // controlling terminal's settings cannot be changed without SIGTTOU stopping it.
+    for (int fd : {IN, OUT}) {
+        const pid_t foreground = isatty(fd) ? tcgetpgrp(fd) : -1;
+        if (foreground >= 0 && foreground != getpgrp()) {
+            error = "runs in the background (process group " + std::to_string(getpgrp()) +
+                    ", the terminal's foreground is " + std::to_string(foreground) +
+                    ") and would stop at its first change of the terminal; run it in the foreground "
+                    "(timeout --foreground), or let --seconds end it";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -170,6 +200,30 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
 }
 
 void releaseLine(bool cut) { restoreRaw(cut); }
+
+void finishLine(int ms) {
+    if (kind != LineKind::SOCKET) return;
+    constexpr int QUIET_MS = 250;  // once everything sent has been read
+    shutdown(OUT, SHUT_WR);
+    char sink[4096];
+    int quiet = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd in = {IN, POLLIN, 0};
+        const int ready = poll(&in, 1, 50);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            const ssize_t n = read(IN, sink, sizeof sink);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;  // the caller closed
+            quiet = 0;
+            continue;
+        }
+        int unread = 0;  // what the caller has not read yet of what was sent
+        if (ioctl(OUT, TIOCOUTQ, &unread) == 0 && unread == 0 && (quiet += 50) >= QUIET_MS) break;
+    }
+    close(IN);
+    close(OUT);
+}
 
 WriteResult writeLine(std::string_view bytes, std::string* input) {
     while (!bytes.empty()) {
