@@ -23,25 +23,25 @@ TEST(LineFlow, CountsBytesAgainstTheMeasuredRate) {
     const FlowClock::time_point t0{};
     LineFlow flow;
     flowStart(flow, true, t0);
-    EXPECT_TRUE(flowMayWrite(flow, 3000, t0));  // nothing on the way
+    EXPECT_TRUE(flowMayWrite(flow, 3000, false, t0));  // nothing on the way
     flowSent(flow, 3000, t0);
-    EXPECT_FALSE(flowMayWrite(flow, 3000, t0 + 10ms));  // no rate yet: one frame at a time
+    EXPECT_FALSE(flowMayWrite(flow, 3000, false, t0 + 10ms));  // no rate yet: one frame at a time
     flowAnswered(flow, 1, t0 + 100ms);
     EXPECT_NEAR(flow.rate, 30000, 1);
     EXPECT_EQ(flow.inFlight, 0u);
     // Small frames: two may be on the way while they take the line under half a second.
     flowSent(flow, 3000, t0 + 100ms);
-    EXPECT_TRUE(flowMayWrite(flow, 3000, t0 + 110ms));
+    EXPECT_TRUE(flowMayWrite(flow, 3000, false, t0 + 110ms));
     flowSent(flow, 3000, t0 + 110ms);
-    EXPECT_FALSE(flowMayWrite(flow, 3000, t0 + 120ms));  // two questions wait
+    EXPECT_FALSE(flowMayWrite(flow, 3000, false, t0 + 120ms));  // two questions wait
     // The second was queued behind the first: measured from the first's answer.
     flowAnswered(flow, 1, t0 + 200ms);
     flowAnswered(flow, 1, t0 + 300ms);
     EXPECT_NEAR(flow.rate, 30000, 1);
     // A large frame: 12,000 on the way and 12,000 more would take 0.8 s: it waits.
     flowSent(flow, 12000, t0 + 300ms);
-    EXPECT_FALSE(flowMayWrite(flow, 12000, t0 + 310ms));
-    EXPECT_TRUE(flowMayWrite(flow, 2000, t0 + 310ms));  // a small one still fits
+    EXPECT_FALSE(flowMayWrite(flow, 12000, false, t0 + 310ms));
+    EXPECT_TRUE(flowMayWrite(flow, 2000, false, t0 + 310ms));  // a small one still fits
     EXPECT_FALSE(flowTooSlowFor(flow, 29000));
     EXPECT_TRUE(flowTooSlowFor(flow, 31000));  // a frame over a second of the line
 }
@@ -51,14 +51,33 @@ TEST(LineFlow, ALostAnswerIsForgottenWhenOverdue) {
     LineFlow flow;
     flowStart(flow, true, t0);
     flowSent(flow, 1000, t0);
-    flowAnswered(flow, 1, t0 + 100ms);                    // 10,000 bytes a second
-    flowSent(flow, 20000, t0 + 100ms);                    // due two seconds later
-    EXPECT_FALSE(flowMayWrite(flow, 20000, t0 + 3s));     // 2.9 s: late, not yet lost
-    EXPECT_TRUE(flowMayWrite(flow, 20000, t0 + 4200ms));  // due + 2 s: lost
+    flowAnswered(flow, 1, t0 + 100ms);                            // 10,000 bytes a second
+    flowSent(flow, 20000, t0 + 100ms);                            // due two seconds later
+    EXPECT_FALSE(flowMayWrite(flow, 20000, false, t0 + 3s));      // 2.9 s: late, not yet lost
+    EXPECT_FALSE(flowMayWrite(flow, 20000, true, t0 + 4s));       // the line still holds bytes: not lost
+    EXPECT_FALSE(flowMayWrite(flow, 20000, false, t0 + 5500ms));  // 1.5 s since it held them
+    EXPECT_TRUE(flowMayWrite(flow, 20000, false, t0 + 8100ms));   // due + 2 s since: lost
     EXPECT_TRUE(flow.onTheWay.empty());
     // Its answer coming after all covers nothing.
-    flowAnswered(flow, 1, t0 + 4300ms);
+    flowAnswered(flow, 1, t0 + 8200ms);
     EXPECT_EQ(flow.inFlight, 0u);
+}
+
+// Before any answer, a large first frame is given the time a slow modem would take.
+TEST(LineFlow, NoRateYetWaitsAsForASlowModem) {
+    const FlowClock::time_point t0{};
+    LineFlow flow;
+    flowStart(flow, true, t0);
+    flowSent(flow, 60000, t0);  // 20 s at 3,000 bytes a second
+    EXPECT_FALSE(flowMayWrite(flow, 60000, false, t0 + 21s));
+    EXPECT_TRUE(flowMayWrite(flow, 60000, false, t0 + 23s));
+    // Answered at 6 s: 10,000 bytes a second, too slow for such frames at once.
+    flowStart(flow, true, t0);
+    flowSent(flow, 60000, t0);
+    flowAnswered(flow, 1, t0 + 6s);
+    EXPECT_NEAR(flow.rate, 10000, 1);
+    EXPECT_TRUE(flowTooSlowFor(flow, 60000));
+    EXPECT_FALSE(flowTooSlowFor(flow, 2000));
 }
 
 TEST(LineFlow, ATerminalThatDoesNotAnswerIsNotCounted) {

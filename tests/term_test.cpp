@@ -942,25 +942,36 @@ TEST(TermStream, InTheBackgroundItSaysSoAndEnds) {
     EXPECT_NE(s.err.find("runs in the background"), std::string::npos) << s.err;
 }
 
-// A TCP socket whose caller reads slowly (about 30 KB/s through a small receive buffer)
-// and answers late: the farewell and the restore still reach it (the door does not
-// close on unread answers, which would reset the connection and drop what it queued).
-// Sixel asked for on a line too slow for it: cells instead, said on stderr; what comes
-// after the key is within a second of the line.
+// A TCP socket whose caller reads slowly (about 10 KB/s through a small receive buffer)
+// and presses a key again while the farewell is on its way: the farewell and the restore
+// still reach it (the door does not close on what the caller still sends, which would
+// reset the connection and drop what it had queued). Answering, sixel asked for: the
+// line is too slow for it, cells instead, said on stderr, and what comes after the key
+// is within a second of the line. Silent, paced by what the socket holds: the farewell
+// still comes after the bytes queued before it.
 TEST(TermStream, ASlowSocketGetsItsTail) {
-    Terminal t;
-    t.socket = true;
-    t.tcp = true;
-    t.sixel = true;
-    t.frameMark = "\x1b[c";
-    t.keyAfterFrames = 12;
-    t.readPiece = 4096;
-    t.pauseMs = 130;
-    const Session s = runTerm({"--mode", "sixel"}, t);
-    expectFarewellLast(s, false);
-    EXPECT_NE(s.err.find("too slow for sixel"), std::string::npos) << s.err;
-    EXPECT_LE(count(s.out, "\x1bP"), 2u);
-    EXPECT_LE(s.out.size() - s.keyAt, 30000u);
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answering" : "silent");
+        Terminal t;
+        t.socket = true;
+        t.tcp = true;
+        t.answers = answers;
+        t.sixel = true;
+        t.frameMark = answers ? "\x1b[c" : "\x1b[";
+        t.keyAfterFrames = answers ? 12 : 2000;
+        t.readPiece = 1024;
+        t.pauseMs = 100;
+        t.key = "qqq";  // an impatient caller: the later keys come while the farewell is on its way
+        t.keyPauseMs = 700;
+        const Session s =
+            runTerm(answers ? std::vector<std::string>{"--mode", "sixel"} : std::vector<std::string>{}, t);
+        expectFarewellLast(s, false);
+        if (answers) {
+            EXPECT_NE(s.err.find("too slow for sixel"), std::string::npos) << s.err;
+            EXPECT_LE(count(s.out, "\x1bP"), 1u);
+            EXPECT_LE(s.out.size() - s.keyAt, 10000u);
+        }
+    }
 }
 
 // Kitty frames take turns between two image ids: each frame's delete removes the image

@@ -6,8 +6,10 @@
 namespace {
 
 constexpr int IN_FLIGHT = 2;         // questions on the way, at most
-constexpr int SAMPLES_TO_JUDGE = 2;  // answers measured before a line is judged too slow
-constexpr double SMOOTHING = 0.5;    // weight of a new sample in the rate
+constexpr int SAMPLES_TO_JUDGE = 1;  // answers measured before a line is judged too slow
+// Bytes a second of a slow modem: when an answer is due before any rate is measured.
+constexpr double SLOWEST_RATE = 3000;
+constexpr double SMOOTHING = 0.5;  // weight of a new sample in the rate
 
 double seconds(FlowClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -45,11 +47,12 @@ void flowAnswered(LineFlow& flow, int count, FlowClock::time_point now) {
     }
 }
 
-bool flowMayWrite(LineFlow& flow, size_t nextBytes, FlowClock::time_point now) {
+bool flowMayWrite(LineFlow& flow, size_t nextBytes, bool lineHolds, FlowClock::time_point now) {
     if (flow.onTheWay.empty()) return true;
     // Overdue: later than its bytes explain at the measured rate, by ANSWER_LOST.
-    const double due = flow.rate > 0 ? static_cast<double>(flow.inFlight) / flow.rate : 0;
-    if (seconds(now - flow.lastAnswer) > due + seconds(ANSWER_LOST)) {
+    const double due = static_cast<double>(flow.inFlight) / (flow.rate > 0 ? flow.rate : SLOWEST_RATE);
+    if (lineHolds) flow.lastHeld = now;
+    if (seconds(now - std::max(flow.lastAnswer, flow.lastHeld)) > due + seconds(ANSWER_LOST)) {
         flow.onTheWay.clear();
         flow.inFlight = 0;
         flow.lastAnswer = now;

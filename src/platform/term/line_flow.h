@@ -33,6 +33,7 @@ struct LineFlow {
     double rate = 0;                   // bytes a second, measured; 0 until an answer has come
     int samples = 0;                   // answers the rate was measured from
     FlowClock::time_point lastAnswer;  // or the start
+    FlowClock::time_point lastHeld;    // when the line was last seen holding bytes
 };
 
 // A new start (a new layout, or after the first questions): `answering` says whether
@@ -45,8 +46,10 @@ void flowAnswered(LineFlow& flow, int count, FlowClock::time_point now);
 // May a frame of about `nextBytes` go out now? Nothing on the way: always. Otherwise
 // while fewer than two questions wait and the bytes on the way with the next frame
 // take the line at most IN_FLIGHT_SECONDS (with no rate yet: one frame at a time). A
-// question whose answer is overdue is taken as lost (and forgotten) here.
-bool flowMayWrite(LineFlow& flow, size_t nextBytes, FlowClock::time_point now);
+// question whose answer is overdue is taken as lost (and forgotten) here; never while
+// `lineHolds` (the line itself still holds bytes not yet taken: the answer cannot have
+// come), and with no rate yet only after the bytes would have taken a slow modem.
+bool flowMayWrite(LineFlow& flow, size_t nextBytes, bool lineHolds, FlowClock::time_point now);
 // True when the rate is known and a frame of `frameBytes` alone takes the line longer
 // than FRAME_SECONDS_AT_MOST.
 bool flowTooSlowFor(const LineFlow& flow, size_t frameBytes);

@@ -218,7 +218,7 @@ void detect() {
 // May a frame go out now?
 bool lineFree() {
     if (!answersQuestions) return lineReady();
-    return flowMayWrite(flow, lastFrameBytes, Clock::now());
+    return flowMayWrite(flow, lastFrameBytes, lineHolds(), Clock::now());
 }
 
 void encodeFrame() {

@@ -40,6 +40,9 @@ enum class WriteResult { DONE, CUT, GONE };
 WriteResult writeLine(std::string_view bytes, std::string* input);
 // True when the line would take more now: nothing much is waiting to be sent.
 bool lineReady();
+// True when bytes written are still in the line, not yet taken by the other end (a
+// socket says; a pty never does).
+bool lineHolds();
 // Waits up to `ms` milliseconds for input (or a signal); appends what came. False when
 // the line is closed.
 bool readLine(int ms, std::string& input);

@@ -257,6 +257,11 @@ bool lineReady() {
     return true;
 }
 
+bool lineHolds() {
+    int queued = 0;
+    return kind == LineKind::SOCKET && ioctl(OUT, TIOCOUTQ, &queued) == 0 && queued > 0;
+}
+
 bool readLine(int ms, std::string& input) {
     pollfd in = {IN, POLLIN, 0};
     const int ready = poll(&in, 1, ms);
