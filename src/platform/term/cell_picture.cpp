@@ -1,12 +1,10 @@
-// cell_picture.cpp -- the picture in character cells: libchafa scales the frame into the
-// placement's cells, two picture rows a cell (half blocks), and picks each cell's two
-// colours in the colours the terminal takes. Each cell is kept as its top and bottom
+// cell_picture.cpp -- the picture in character cells: two picture rows a cell (half
+// blocks), each half the average of the picture under it, in the nearest of the colours
+// the terminal takes. Each cell is kept as its top and bottom
 // colour; a frame writes only the cells whose colours changed, and sets the pen only
 // when it changes. When a frame's changes would take more than the frame's byte budget,
 // the cells furthest from what the terminal shows go first and the rest wait for the
 // next frames.
-#include <chafa.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +18,10 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-ChafaCanvas* canvas;
 Placement place;
+// The picture's pixels under each column and each half row of cells: [start, end).
+std::vector<int> columnStart, columnEnd, halfStart, halfEnd;
+std::vector<uint32_t> rowSums;  // a half row's sums of red, green, blue and pixels, a column each
 CellColours depth;
 std::vector<Cell> sent;  // what the terminal shows
 std::vector<Cell> now;
@@ -29,13 +29,10 @@ std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budg
 size_t budget;                 // bytes a frame; 0: no limit
 std::array<uint32_t, 256> lookup;
 uint32_t lookupVersion = ~0u;
-std::array<uint32_t, SURFACE_SIZE> pixels;
 
 // The pen as the terminal has it; -1 when unknown.
 int32_t penFg, penBg;
 bool penBold;  // 16 colours: bright foregrounds are bold, as ANSI terminals show them
-
-constexpr gunichar UPPER_HALF = 0x2580, LOWER_HALF = 0x2584, FULL_BLOCK = 0x2588;
 
 // The three blocks as the terminal takes them.
 struct Glyphs {
@@ -119,8 +116,8 @@ void writeCell(std::string& out, const Cell& cell) {
     out += upper ? glyphs->upper : glyphs->lower;
 }
 
-// The colour's 8-bit channels (256 colours: xterm's cube and grey ramp, which libchafa
-// chooses from).
+// The colour's 8-bit channels (256 colours: xterm's cube and grey ramp, which the cells
+// choose from).
 std::array<int, 3> channels(int32_t colour) {
     if (depth == CellColours::TRUECOLOUR) return {(colour >> 16) & 255, (colour >> 8) & 255, colour & 255};
     if (colour >= 232) return {8 + 10 * (colour - 232), 8 + 10 * (colour - 232), 8 + 10 * (colour - 232)};
@@ -212,36 +209,76 @@ void writeChanges(std::string& out, const std::vector<uint8_t>& chosen) {
     }
 }
 
+// The 16 colours as xterm shows them by default, in SGR order (8..15 bright).
+constexpr int SIXTEEN_RGB[16][3] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+                                    {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+                                    {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                    {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+int distance(int r, int g, int b, int r2, int g2, int b2) {
+    return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
+}
+
+int nearestSixteen(int r, int g, int b, int count) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int k = 0; k < count; ++k) {
+        const int d = distance(r, g, b, SIXTEEN_RGB[k][0], SIXTEEN_RGB[k][1], SIXTEEN_RGB[k][2]);
+        if (d < bestDistance) best = k, bestDistance = d;
+    }
+    return best;
+}
+
+// xterm's 256 colours above the first 16: the 6x6x6 cube and the 24 greys.
+int nearestTwoFiftySix(int r, int g, int b) {
+    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
+    const auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+    const int lr = level(r), lg = level(g), lb = level(b);
+    const int cube = 16 + 36 * lr + 6 * lg + lb;
+    const int grey = std::clamp(((r + g + b) / 3 - 3) / 10, 0, 23);
+    const int greyLevel = 8 + 10 * grey;
+    return distance(r, g, b, greyLevel, greyLevel, greyLevel) < distance(r, g, b, CUBE[lr], CUBE[lg], CUBE[lb])
+               ? 232 + grey
+               : cube;
+}
+
+int32_t nearest(int r, int g, int b) {
+    switch (depth) {
+        case CellColours::TRUECOLOUR:
+            return r << 16 | g << 8 | b;
+        case CellColours::TWO_FIFTY_SIX:
+            return nearestTwoFiftySix(r, g, b);
+        case CellColours::SIXTEEN:
+            break;
+    }
+    return nearestSixteen(r, g, b, 16);
+}
+
+// Splits `size` picture pixels among `parts`: each part's first pixel and the one after
+// its last, at least one pixel each.
+void split(int size, int parts, std::vector<int>& start, std::vector<int>& end) {
+    start.resize(static_cast<size_t>(parts));
+    end.resize(static_cast<size_t>(parts));
+    for (int k = 0; k < parts; ++k) {
+        start[k] = std::min(k * size / parts, size - 1);
+        end[k] = std::max((k + 1) * size / parts, start[k] + 1);
+    }
+}
+
 }  // namespace
 
 bool startCells(const Placement& p, CellColours colours, Charset charset, size_t frameBudget, std::string& error) {
     stopCells();
-    // libchafa's own threads would be made anew for every frame (some twenty a frame):
-    // a frame of 80x25 cells is far cheaper done here, and a board runs many doors.
-    chafa_set_n_threads(1);
     glyphs = charset == Charset::CP437 ? &CP437_GLYPHS : &UTF8_GLYPHS;
     place = p;
     depth = colours;
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, place.columns, place.rows);
-    chafa_canvas_config_set_canvas_mode(config, colours == CellColours::TRUECOLOUR ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                                : colours == CellColours::TWO_FIFTY_SIX
-                                                    ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                    : CHAFA_CANVAS_MODE_INDEXED_16_8);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_VHALF | CHAFA_SYMBOL_TAG_SPACE |
-                                                                       CHAFA_SYMBOL_TAG_SOLID));
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_canvas_config_set_work_factor(config, 0.2f);  // half blocks leave it little to search
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    canvas = chafa_canvas_new(config);
-    chafa_symbol_map_unref(symbols);
-    chafa_canvas_config_unref(config);
-    if (!canvas) {
-        error = "libchafa could not make a canvas of " + std::to_string(place.columns) + "x" +
-                std::to_string(place.rows) + " cells";
+    if (place.columns <= 0 || place.rows <= 0) {
+        error = "no cells to draw the picture in (" + std::to_string(place.columns) + "x" + std::to_string(place.rows) +
+                ")";
         return false;
     }
+    split(SCREEN_WIDTH, place.columns, columnStart, columnEnd);
+    split(SCREEN_HEIGHT, 2 * place.rows, halfStart, halfEnd);
+    rowSums.assign(static_cast<size_t>(place.columns) * 4, 0);
     sent.assign(static_cast<size_t>(place.columns) * place.rows, Cell{});
     now = sent;
     waited.assign(sent.size(), 0);
@@ -251,36 +288,45 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, size_t
     return true;
 }
 
-void stopCells() {
-    if (canvas) chafa_canvas_unref(canvas);
-    canvas = nullptr;
-}
+void stopCells() {}
 
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out) {
     if (lookupVersion != colours.version) {
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
+        buildColourLookup(lookup, PixelOrder::ARGB8888, colours);
         lookupVersion = colours.version;
     }
-    indexedToPixels(screen.data(), SURFACE_SIZE, lookup, pixels.data());
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels.data()),
-                                 SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4);
-    for (int y = 0; y < place.rows; ++y)
-        for (int x = 0; x < place.columns; ++x) {
-            const gunichar symbol = chafa_canvas_get_char_at(canvas, x, y);
-            gint fg = 0, bg = 0;
-            chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
-            fg = fg < 0 ? 0 : fg;
-            bg = bg < 0 ? 0 : bg;
-            Cell& c = now[static_cast<size_t>(y) * place.columns + x];
-            if (symbol == UPPER_HALF)
-                c = {fg, bg};
-            else if (symbol == LOWER_HALF)
-                c = {bg, fg};
-            else if (symbol == FULL_BLOCK)
-                c = {fg, fg};
-            else  // a space, or anything else: its background
-                c = {bg, bg};
+    for (int half = 0; half < 2 * place.rows; ++half) {
+        std::fill(rowSums.begin(), rowSums.end(), 0);
+        for (int y = halfStart[half]; y < halfEnd[half]; ++y) {
+            const uint8_t* row = screen.data() + static_cast<size_t>(y) * SCREEN_WIDTH;
+            for (int x = 0; x < place.columns; ++x) {
+                uint32_t* sums = &rowSums[4 * static_cast<size_t>(x)];
+                for (int p = columnStart[x]; p < columnEnd[x]; ++p) {
+                    const uint32_t v = lookup[row[p]];
+                    sums[0] += (v >> 16) & 255;
+                    sums[1] += (v >> 8) & 255;
+                    sums[2] += v & 255;
+                }
+                sums[3] += static_cast<uint32_t>(columnEnd[x] - columnStart[x]);
+            }
         }
+        for (int x = 0; x < place.columns; ++x) {
+            const uint32_t* sums = &rowSums[4 * static_cast<size_t>(x)];
+            const uint32_t n = sums[3], round = sums[3] / 2;
+            const int32_t colour =
+                nearest(static_cast<int>((sums[0] + round) / n), static_cast<int>((sums[1] + round) / n),
+                        static_cast<int>((sums[2] + round) / n));
+            Cell& c = now[static_cast<size_t>(half / 2) * place.columns + x];
+            (half % 2 == 0 ? c.top : c.bottom) = colour;
+        }
+    }
+    // 16 colours: a bright colour exists only as a foreground (bold), so of two
+    // different bright halves the lower becomes its nearest plain colour.
+    if (depth == CellColours::SIXTEEN)
+        for (Cell& c : now)
+            if (c.top >= 8 && c.bottom >= 8 && c.top != c.bottom)
+                c.bottom =
+                    nearestSixteen(SIXTEEN_RGB[c.bottom][0], SIXTEEN_RGB[c.bottom][1], SIXTEEN_RGB[c.bottom][2], 8);
 
     std::vector<uint8_t> chosen(now.size());
     std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
