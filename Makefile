@@ -47,6 +47,7 @@ preview: record
 	@cmake -DRECORD=build/release/bbstro-record -DOUTPUT=build/preview -P cmake/Preview.cmake
 
 bench: build
+	tools/install-deps.sh bench
 	python3 bench/ratios.py build/release
 
 # The web page: the show compiled to WebAssembly with Debian's emscripten, into build/web/.
