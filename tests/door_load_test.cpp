@@ -162,8 +162,8 @@ TEST(DoorLoad, FiftyCallersAtOnce) {
     ASSERT_EQ(waitpid(callers[0].pid, &status, 0), callers[0].pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     callers[0].ended = true;
-    std::vector<int> framesThen;
-    for (const Caller& c : callers) framesThen.push_back(c.frames);
+    std::vector<int> framesThen(callers.size());
+    for (size_t k = 0; k < callers.size(); ++k) framesThen[k] = callers[k].frames;
     ASSERT_TRUE(serve(callers, [&] {
         for (size_t k = 1; k < callers.size(); ++k)
             if (callers[k].frames < framesThen[k] + 5) return false;
@@ -172,9 +172,10 @@ TEST(DoorLoad, FiftyCallersAtOnce) {
     for (size_t k = 1; k < callers.size(); ++k) EXPECT_EQ(waitpid(callers[k].pid, &status, WNOHANG), 0) << k;
 
     // A key ends each of the others, with its farewell.
-    std::vector<size_t> keyAt;
-    for (Caller& c : callers) {
-        keyAt.push_back(c.out.size());
+    std::vector<size_t> keyAt(callers.size());
+    for (size_t k = 0; k < callers.size(); ++k) {
+        Caller& c = callers[k];
+        keyAt[k] = c.out.size();
         if (c.fd >= 0) EXPECT_EQ(write(c.fd, "q", 1), 1);
     }
     ASSERT_TRUE(serve(callers, [&] {

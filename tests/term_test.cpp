@@ -981,7 +981,9 @@ TEST(KittyFrames, EachDeleteRemovesThePreviousImage) {
     const Placement place = placePicture({80, 25, 640, 400});
     const auto value = [](const std::string& command, const char* key) {
         const size_t at = command.find(key);
-        return at == std::string::npos ? -1 : std::atoi(command.c_str() + at + std::strlen(key));
+        return at == std::string::npos
+                   ? -1
+                   : static_cast<int>(std::strtol(command.c_str() + at + std::strlen(key), nullptr, 10));
     };
     int previous = -1;
     for (int n = 1; n <= 5; ++n) {
