@@ -191,8 +191,9 @@ class TermTest(unittest.TestCase):
                 else:
                     self.assertNotIn("38;5;", second)
                     self.assertNotIn("38;2;", second)
-                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred.
-                widths = {len(l) - len(l.lstrip(" ")) for l in pane.text().splitlines() if l.strip()}
+                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred. The picture's cells
+                # have colours set even where they are spaces (black in 16 colours).
+                widths = {len(l) - len(l.lstrip(" ")) for l in pane.coloured().splitlines() if l.strip()}
                 self.assertLessEqual(min(widths), 7)
                 pane.tmux("send-keys", "q")
                 self.assert_restored_then_farewell(pane)
