@@ -42,6 +42,9 @@ TEST(LineFlow, CountsBytesAgainstTheMeasuredRate) {
     flowSent(flow, 12000, t0 + 300ms);
     EXPECT_FALSE(flowMayWrite(flow, 12000, false, t0 + 310ms));
     EXPECT_TRUE(flowMayWrite(flow, 2000, false, t0 + 310ms));  // a small one still fits
+    flowSent(flow, 2000, t0 + 310ms);
+    flowCut(flow);  // cut short before its question: forgotten
+    EXPECT_EQ(flow.inFlight, 12000u);
     EXPECT_FALSE(flowTooSlowFor(flow, 29000));
     EXPECT_TRUE(flowTooSlowFor(flow, 31000));  // a frame over a second of the line
 }

@@ -369,7 +369,8 @@ TEST(TermStream, SixelFramesAreTheRecordersFrames) {
     t.frameMark = "\x1bP";
     const Session s = runTerm({}, t);  // chosen from the answer: attribute 4
     expectFarewellLast(s, true);
-    const std::vector<std::string> frames = strings(s.out, "\x1bP");
+    // The pictures written before the key (the key may cut the one on its way short).
+    const std::vector<std::string> frames = strings(s.out.substr(0, s.keyAt), "\x1bP");
     ASSERT_GE(frames.size(), 4u);
     int last = 0;
     for (const std::string& sixel : frames) {
@@ -414,9 +415,11 @@ TEST(TermStream, KittyFramesAreExact) {
     t.frameMark = "\x1b_Ga=T";
     const Session s = runTerm({"--mode", "kitty"}, t);
     expectFarewellLast(s, true);
-    // Each picture: a transmit command and its continuation chunks (m=1 ... m=0).
+    // Each picture: a transmit command and its continuation chunks (m=1 ... m=0); those
+    // written before the key (it may cut the one on its way short).
     std::vector<std::string> payloads;
-    for (const std::string& command : strings(s.out, "\x1b_G")) {
+    bool lastComplete = true;
+    for (const std::string& command : strings(s.out.substr(0, s.keyAt), "\x1b_G")) {
         const std::string keys = command.substr(3, command.find(';') - 3);
         const std::string data = command.substr(command.find(';') + 1, command.size() - 2 - command.find(';') - 1);
         if (keys.find("a=T") != std::string::npos) {
@@ -426,7 +429,9 @@ TEST(TermStream, KittyFramesAreExact) {
             payloads.emplace_back();
         }
         if (keys.find("a=d") == std::string::npos) payloads.back() += data;
+        lastComplete = keys.find("a=d") != std::string::npos || keys.find("m=0") != std::string::npos;
     }
+    if (!lastComplete) payloads.pop_back();  // its last chunks came after the key
     ASSERT_GE(payloads.size(), 4u);
     int last = 0;
     for (const std::string& payload : payloads) {
@@ -948,28 +953,40 @@ TEST(TermStream, InTheBackgroundItSaysSoAndEnds) {
 // reset the connection and drop what it had queued). Answering, sixel asked for: the
 // line is too slow for it, cells instead, said on stderr, and what comes after the key
 // is within a second of the line. Silent, paced by what the socket holds: the farewell
-// still comes after the bytes queued before it.
+// still comes after the bytes queued before it. A key during the first picture cuts it
+// short: what follows is what the door had given the socket (8 KB at most unsent) and
+// what the network holds, under a second at the cells' 60 KB/s.
 TEST(TermStream, ASlowSocketGetsItsTail) {
-    for (const bool answers : {true, false}) {
-        SCOPED_TRACE(answers ? "answering" : "silent");
+    struct Case {
+        const char* name;
+        bool answers;
+        const char* frameMark;
+        int keyAfterFrames;
+        size_t afterKey;  // bytes at most after the key
+    };
+    for (const Case& c : {Case{"answering", true, "\x1b[c", 12, 10000}, Case{"silent", false, "\x1b[", 2000, 0},
+                          Case{"answering, a key during the first picture", true, "\x1bP", 1, 20000}}) {
+        SCOPED_TRACE(c.name);
         Terminal t;
         t.socket = true;
         t.tcp = true;
-        t.answers = answers;
+        t.answers = c.answers;
         t.sixel = true;
-        t.frameMark = answers ? "\x1b[c" : "\x1b[";
-        t.keyAfterFrames = answers ? 12 : 2000;
+        t.frameMark = c.frameMark;
+        t.keyAfterFrames = c.keyAfterFrames;
         t.readPiece = 1024;
         t.pauseMs = 100;
         t.key = "qqq";  // an impatient caller: the later keys come while the farewell is on its way
         t.keyPauseMs = 700;
         const Session s =
-            runTerm(answers ? std::vector<std::string>{"--mode", "sixel"} : std::vector<std::string>{}, t);
+            runTerm(c.answers ? std::vector<std::string>{"--mode", "sixel"} : std::vector<std::string>{}, t);
         expectFarewellLast(s, false);
-        if (answers) {
-            EXPECT_NE(s.err.find("too slow for sixel"), std::string::npos) << s.err;
+        if (c.answers) {
             EXPECT_LE(count(s.out, "\x1bP"), 1u);
-            EXPECT_LE(s.out.size() - s.keyAt, 10000u);
+            EXPECT_LE(s.out.size() - s.keyAt, c.afterKey);
+        }
+        if (c.keyAfterFrames == 12) {
+            EXPECT_NE(s.err.find("too slow for sixel"), std::string::npos) << s.err;
         }
     }
 }

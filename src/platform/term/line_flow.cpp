@@ -29,6 +29,12 @@ void flowSent(LineFlow& flow, size_t bytes, FlowClock::time_point sent) {
     flow.inFlight += bytes;
 }
 
+void flowCut(LineFlow& flow) {
+    if (flow.onTheWay.empty()) return;
+    flow.inFlight -= flow.onTheWay.back().bytes;
+    flow.onTheWay.pop_back();
+}
+
 void flowAnswered(LineFlow& flow, int count, FlowClock::time_point now) {
     for (; count > 0 && !flow.onTheWay.empty(); --count) {
         const LineFlow::Question q = flow.onTheWay.front();

@@ -41,6 +41,8 @@ struct LineFlow {
 void flowStart(LineFlow& flow, bool answering, FlowClock::time_point now);
 // A frame of `bytes` (its question included) began to go out at `sent`.
 void flowSent(LineFlow& flow, size_t bytes, FlowClock::time_point sent);
+// The frame last sent was cut short before its question: no answer will come for it.
+void flowCut(LineFlow& flow);
 // `count` more answers came at `now`: each covers the oldest question on the way.
 void flowAnswered(LineFlow& flow, int count, FlowClock::time_point now);
 // May a frame of about `nextBytes` go out now? Nothing on the way: always. Otherwise

@@ -100,10 +100,23 @@ void readFor(int ms) {
     takeKeys(false);
 }
 
-void writeOut(const std::string& bytes) {
+// A key, a signal or the time up while a picture frame is being written.
+bool endingNow() {
+    takeKeys(false);
+    return ending();
+}
+
+// `picture`: a sixel or kitty frame, one string sequence that a key may cut short (it is
+// closed at once), so that a slow line does not hold the key for the rest of the frame.
+void writeOut(const std::string& bytes, bool picture = false) {
     if (lineGone) return;
-    const WriteResult r = writeLine(choices.telnet ? telnetEscaped(bytes) : bytes, &arrived);
+    const WriteResult r =
+        writeLine(choices.telnet ? telnetEscaped(bytes) : bytes, &arrived, picture ? endingNow : nullptr);
     if (r == WriteResult::GONE) lineGone = true;
+    if (r == WriteResult::STOPPED) {
+        flowCut(flow);
+        writeOut("\x1b\\");
+    }
     if (r == WriteResult::CUT) {
         releaseLine(true);  // the frame stopped half-way: close it before leaving
     }
@@ -264,7 +277,7 @@ void sendFrame() {
     }
     lastFrameBytes = frame.size();
     flowSent(flow, frame.size(), Clock::now());
-    writeOut(frame);
+    writeOut(frame, mode != PictureMode::CELLS);
 }
 
 // Waits for this frame's slot on the schedule (pacing.h), reading the terminal meanwhile.

@@ -34,10 +34,13 @@ void releaseLine(bool cut);
 // input is reset, and the caller loses what it had not read yet: the farewell.
 void finishLine(int ms);
 
-enum class WriteResult { DONE, CUT, GONE };
+enum class WriteResult { DONE, CUT, GONE, STOPPED };
 // Writes all the bytes, reading input into `input` (when given) while the line is busy.
-// CUT: an end signal came while the line took nothing; GONE: the line is closed.
-WriteResult writeLine(std::string_view bytes, std::string* input);
+// A socket is given no more than a little beyond what it has sent on, so that what is
+// written can still be stopped: after input came, `stop` (when given) is asked, and
+// true leaves the rest unwritten (STOPPED). CUT: an end signal came while the line took
+// nothing; GONE: the line is closed.
+WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)() = nullptr);
 // True when the line would take more now: nothing much is waiting to be sent.
 bool lineReady();
 // True when bytes written are still in the line, not yet taken by the other end (a

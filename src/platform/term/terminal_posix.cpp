@@ -1,5 +1,8 @@
 // terminal_posix.cpp -- the show's terminal line on POSIX: termios, poll and signals.
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/sockios.h>
+#endif
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -225,18 +228,35 @@ void finishLine(int ms) {
     close(OUT);
 }
 
-WriteResult writeLine(std::string_view bytes, std::string* input) {
+// What a socket holds that it has not sent on yet: for TCP the bytes not yet
+// transmitted (those on their way are the network's), for a local socket the bytes not
+// yet read.
+int unsentOnSocket() {
+    int queued = 0;
+#ifdef SIOCOUTQNSD
+    if (ioctl(OUT, SIOCOUTQNSD, &queued) == 0) return queued;
+#endif
+    return ioctl(OUT, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()) {
+    constexpr int HELD_AT_MOST = 8192;  // a socket's unsent bytes before more are given it
+    constexpr int HELD_WAIT_MS = 10;     // how often a full socket is looked at again
     while (!bytes.empty()) {
-        pollfd fds[2] = {{OUT, POLLOUT, 0}, {IN, POLLIN, 0}};
-        const int ready = poll(fds, input ? 2 : 1, -1);
+        const bool held = kind == LineKind::SOCKET && unsentOnSocket() > HELD_AT_MOST;
+        pollfd fds[2] = {{OUT, static_cast<short>(held ? 0 : POLLOUT), 0}, {IN, POLLIN, 0}};
+        const int ready = poll(fds, input ? 2 : 1, held ? HELD_WAIT_MS : -1);
         if (ready < 0) {
             if (errno == EINTR && endSignal) return WriteResult::CUT;
             if (errno == EINTR) continue;
             return WriteResult::GONE;
         }
-        if (input && (fds[1].revents & POLLIN)) readLine(0, *input);
+        if (input && (fds[1].revents & POLLIN)) {
+            readLine(0, *input);
+            if (stop && stop()) return WriteResult::STOPPED;
+        }
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WriteResult::GONE;
-        if (!(fds[0].revents & POLLOUT)) continue;
+        if (held || !(fds[0].revents & POLLOUT)) continue;
         const size_t piece = std::min(bytes.size(), static_cast<size_t>(WRITE_PIECE));
         const ssize_t n =
             kind == LineKind::SOCKET ? send(OUT, bytes.data(), piece, MSG_NOSIGNAL) : write(OUT, bytes.data(), piece);
