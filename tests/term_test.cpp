@@ -924,15 +924,33 @@ TEST(TermStream, AMalformedDropFileLeavesTheLineAlone) {
     rmdir(dir);
 }
 
-// --seconds: the show ends by itself as a key would, terminal given back, farewell,
-// status 1.
-TEST(TermStream, SecondsEndTheShowAsAKeyWould) {
-    Terminal t;
-    t.frameMark = "\x1b[c";
-    t.keyAfterFrames = -1;
-    const Session s = runTerm({"--seconds", "1"}, t);
-    expectFarewellLast(s, true);
-    EXPECT_GE(s.frames, 10);
+// --seconds, or the minutes a drop file says the caller has left (none: at once),
+// whichever comes first: the show ends by itself as a key would, terminal given back,
+// farewell, status 1.
+TEST(TermStream, TheTimeUpEndsTheShowAsAKeyWould) {
+    char dir[] = "/tmp/bbstro-door-XXXXXX";
+    const std::string drop = std::string(mkdtemp(dir)) + "/DOOR32.SYS";
+    std::ofstream(drop) << "2\r\n5\r\n0\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n0\r\n1\r\n1\r\n";
+    struct Case {
+        const char* name;
+        bool door;
+        std::vector<std::string> args;
+    };
+    for (const Case& c : {Case{"--seconds 1", false, {"--seconds", "1"}},
+                          Case{"no minutes left, --seconds 60", true, {"--door32", drop, "--seconds", "60"}}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = c.door;
+        t.handle = c.door ? 5 : -1;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = -1;
+        const Session s = runTerm(c.args, t);
+        expectFarewellLast(s, !c.door);
+        EXPECT_GE(s.frames, 10);
+        EXPECT_LE(s.frames, 60);  // ended by the second, not by the minute
+    }
+    unlink(drop.c_str());
+    rmdir(dir);
 }
 
 // In the background (as under `timeout` without --foreground) the first change of the
