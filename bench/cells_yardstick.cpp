@@ -23,8 +23,7 @@ std::vector<Cell> sent;  // what the terminal shows
 std::vector<Cell> now;
 std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budget
 size_t budget;                 // bytes a frame; 0: no limit
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion = ~0u;
+ColourLookup lookup;
 std::array<uint32_t, SURFACE_SIZE> pixels;
 
 // The pen as the terminal has it; -1 when unknown.
@@ -251,11 +250,8 @@ void yardstickStopCells() {
 }
 
 void yardstickEncodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out) {
-    if (lookupVersion != colours.version) {
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
-        lookupVersion = colours.version;
-    }
-    indexedToPixels(screen.data(), SURFACE_SIZE, lookup, pixels.data());
+    refreshColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
+    indexedToPixels(screen.data(), SURFACE_SIZE, lookup.pixel, pixels.data());
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels.data()),
                                  SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4);
     for (int y = 0; y < place.rows; ++y)

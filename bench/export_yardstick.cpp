@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "writers.h"
+#include "platform/record/writers.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "fake_platform.h"
 #include "platform/common/colour_registers.h"
+#include "platform/null/null_platform.h"
 #include "platform/sdl/present.h"
 #include "platform/sdl/scale.h"
 

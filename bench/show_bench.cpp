@@ -3,11 +3,12 @@
 // start-up. Every routine is run over all 120 light positions of a revolution.
 #include <benchmark/benchmark.h>
 
+#include "../tests/reference/reference_show.h"
 #include "driver/driver.h"
 #include "export_yardstick.h"
-#include "fake_platform.h"
 #include "platform/common/colour_registers.h"
-#include "reference/reference_show.h"
+#include "platform/null/null_platform.h"
+#include "platform/record/writers.h"
 #include "render/shade.h"
 #include "tables/height_map.h"
 #include "tables/light_paths.h"
@@ -15,7 +16,6 @@
 #include "tables/palette.h"
 #include "text/glyphs.h"
 #include "text/pages.h"
-#include "writers.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

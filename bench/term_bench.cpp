@@ -10,8 +10,8 @@
 
 #include "cells_yardstick.h"
 #include "driver/driver.h"
-#include "fake_platform.h"
 #include "platform/common/colour_registers.h"
+#include "platform/null/null_platform.h"
 #include "platform/platform.h"
 #include "platform/term/pictures.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/farewell.h"
-#include "fake_platform.h"
+#include "platform/null/null_platform.h"
 #include "text/glyphs.h"
 #include "text/pages.h"
 #include "text_fixtures.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "driver/driver.h"
-#include "fake_platform.h"
+#include "platform/null/null_platform.h"
 #include "reference/reference_show.h"
 #include "render/shade.h"
 #include "tables/height_map.h"

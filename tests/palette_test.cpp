@@ -3,8 +3,8 @@
 
 #include <numeric>
 
-#include "fake_platform.h"
 #include "platform/common/colour_registers.h"
+#include "platform/null/null_platform.h"
 #include "tables/palette.h"
 
 namespace {
@@ -70,6 +70,36 @@ TEST(ColourRegisters, LookupGivesEachOrderItsBytes) {
     EXPECT_EQ(pixels[0], 0xFF000000u);
     EXPECT_EQ(pixels[1], 0xFFFFFFFFu);
     EXPECT_EQ(pixels[2], 0xFFF30000u);
+}
+
+// One lookup kept across frames follows whichever registers it is given: two sets that
+// were never changed (both as fresh as each other), one changed and changed back, and a
+// change of pixel order each get their own colours.
+TEST(ColourRegisters, AKeptLookupNeverShowsOtherRegistersColours) {
+    ColourRegisters dark, light;
+    light.level.fill(63);
+    ColourLookup lookup;
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::ARGB8888, dark));
+    EXPECT_EQ(lookup.pixel[7], 0xFF000000u);
+    EXPECT_FALSE(refreshColourLookup(lookup, PixelOrder::ARGB8888, dark));  // kept while it fits
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::ARGB8888, light));
+    EXPECT_EQ(lookup.pixel[7], 0xFFFFFFFFu);
+    light.level[3 * 7] = 0;
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::ARGB8888, light));
+    EXPECT_EQ(lookup.pixel[7], 0xFF00FFFFu);
+    light.level[3 * 7] = 63;
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::ARGB8888, light));
+    EXPECT_EQ(lookup.pixel[7], 0xFFFFFFFFu);
+    light.level[3 * 7] = 0;  // changed behind the lookup's back: the next refresh sees it
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::ARGB8888, light));
+    EXPECT_EQ(lookup.pixel[7], 0xFF00FFFFu);
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::RGBA_BYTES, light));  // the same levels in another order
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&lookup.pixel[7]);
+    EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2], bytes[3]}), (std::vector<int>{0, 255, 255, 255}));
+    // The registers' six bits only, as the VGA reads them.
+    dark.level[0] = 0xC0 | 63;
+    EXPECT_TRUE(refreshColourLookup(lookup, PixelOrder::ARGB8888, dark));
+    EXPECT_EQ(lookup.pixel[0], 0xFFFF0000u);
 }
 
 }  // namespace

@@ -25,11 +25,11 @@
 #include <thread>
 
 #include "driver/driver.h"
-#include "fake_platform.h"
+#include "platform/null/null_platform.h"
 #include "platform/os/files.h"
+#include "platform/record/writers.h"
 #include "reference/reference_show.h"
 #include "tables/palette.h"
-#include "writers.h"
 
 namespace {
 

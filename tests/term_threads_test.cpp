@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "driver/driver.h"
-#include "fake_platform.h"
+#include "platform/null/null_platform.h"
 #include "platform/platform.h"
 #include "platform/term/pictures.h"
 
@@ -50,8 +50,9 @@ TEST(TermThreads, NoThreadIsMadeAFrame) {
             keyEndsShow();
             out.clear();
             if (mode == PictureMode::CELLS) encodeCells(screen, colourRegisters, out);
-            if (mode == PictureMode::SIXEL)
+            if (mode == PictureMode::SIXEL) {
                 ASSERT_TRUE(encodeSixel(screen, colourRegisters, 0, 0, out, error)) << error;
+            }
             if (mode == PictureMode::KITTY) encodeKitty(screen, colourRegisters, place, out);
             ASSERT_FALSE(out.empty());
         }

@@ -7,8 +7,8 @@
 
 #include "board_data.h"
 #include "driver/farewell.h"
-#include "fake_platform.h"
 #include "guard_page.h"
+#include "platform/null/null_platform.h"
 #include "reference/reference_show.h"
 #include "render/shade.h"
 #include "text/glyphs.h"

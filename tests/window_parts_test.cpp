@@ -1,15 +1,18 @@
 // window_parts_test.cpp -- the window backend's own rules, without a display: which keys
-// make a keystroke, the pacing schedule on an injected clock, and the picture's place and
-// scaling in windows of many sizes against a plain per-pixel version.
+// make a keystroke, the pacing schedule on an injected clock, the picture's place and
+// scaling in windows of many sizes against a plain per-pixel version, and the
+// presentation's choice of path and its redraws (on SDL's dummy video driver).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "platform/common/colour_registers.h"
 #include "platform/common/pacing.h"
-#include "platform/sdl/keys.h"
+#include "platform/sdl/present.h"
 #include "platform/sdl/scale.h"
+#include "platform/window/keys.h"
 
 namespace {
 
@@ -208,6 +211,117 @@ TEST(WindowPicture, FusedLookupAndScaleMatchesNearestPixelEverywhereAndLeavesThe
         checkScaling<2>(w, h);
         checkScaling<1>(w, h);
     }
+}
+
+// --- The presentation, on SDL's dummy video driver (no display) ------------------------------
+
+// SDL's video on the dummy driver for one test.
+class Presentation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    void TearDown() override {
+        closePresentation();
+        SDL_Quit();
+    }
+};
+
+std::string glAnswer;  // what the stand-in for GL says renders it
+std::string askedGl() { return glAnswer; }
+
+// AUTOMATIC takes the renderer where GL names a GPU, the framebuffer where it names a
+// software rasteriser; without GL the renderer is tried (and the framebuffer taken when
+// there is none, as on the dummy driver).
+TEST_F(Presentation, AutomaticTakesTheRendererOnAGpuAndTheFramebufferOnASoftwareRasteriser) {
+    const struct {
+        const char* gl;
+        PresentPath path;
+    } cases[] = {
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", PresentPath::RENDERER},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", PresentPath::RENDERER},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", PresentPath::RENDERER},
+        {"", PresentPath::RENDERER},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", PresentPath::FRAMEBUFFER},
+        {"softpipe", PresentPath::FRAMEBUFFER},
+        {"Software Rasterizer", PresentPath::FRAMEBUFFER},
+        {"Google SwiftShader", PresentPath::FRAMEBUFFER},
+        {"GDI Generic", PresentPath::FRAMEBUFFER},
+        {"Microsoft Basic Render Driver", PresentPath::FRAMEBUFFER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gl);
+        glAnswer = c.gl;
+        PresentPath path = c.path == PresentPath::RENDERER ? PresentPath::FRAMEBUFFER : PresentPath::RENDERER;
+        ASSERT_TRUE(choosePresentation(PresentChoice::AUTOMATIC, path, askedGl)) << SDL_GetError();
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(automaticPath(c.gl), c.path);
+        // The dummy driver has no accelerated renderer: the automatic choice falls back.
+        SDL_Window* window = SDL_CreateWindow("present", 0, 0, 64, 48, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ASSERT_TRUE(openPresentation(window, path, false)) << SDL_GetError();
+        EXPECT_EQ(presentationPath(), PresentPath::FRAMEBUFFER);
+        EXPECT_EQ(std::string(presentationDescription()),
+                  std::string("the framebuffer (dummy, ") +
+                      (*c.gl ? "GL renders with " + glAnswer : "GL could not be had") + ")");
+        closePresentation();
+        SDL_DestroyWindow(window);
+    }
+    // Asked for by name, the choice is the one asked; a renderer asked for has no fallback
+    // but SDL's software renderer.
+    glAnswer = "llvmpipe";
+    PresentPath path = PresentPath::FRAMEBUFFER;
+    ASSERT_TRUE(choosePresentation(PresentChoice::RENDERER, path, askedGl));
+    EXPECT_EQ(path, PresentPath::RENDERER);
+    ASSERT_TRUE(choosePresentation(PresentChoice::FRAMEBUFFER, path, askedGl));
+    EXPECT_EQ(path, PresentPath::FRAMEBUFFER);
+}
+
+uint32_t pixelAt(SDL_Surface* surface, int x, int y) {
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    return pixel;
+}
+
+// A window surface SDL makes anew at the size of the one before (after a resize there and
+// back) holds anything: the full redraw that follows draws the bars as well as the picture.
+TEST_F(Presentation, AWindowSurfaceMadeAnewAtTheSameSizeGetsItsBarsRedrawn) {
+    SDL_Window* window = SDL_CreateWindow("present", 0, 0, 640, 400, 0);  // wider than 4:3: bars left and right
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    PresentPath path = PresentPath::RENDERER;
+    ASSERT_TRUE(choosePresentation(PresentChoice::FRAMEBUFFER, path));
+    ASSERT_TRUE(openPresentation(window, path, false)) << SDL_GetError();
+    ColourRegisters registers;
+    registers.level.fill(63);  // every colour white
+    const std::vector<uint8_t> picture(SCREEN_WIDTH * SCREEN_HEIGHT, 9);
+    presentPicture(picture.data(), registers);
+
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
+    const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0), white = SDL_MapRGB(surface->format, 255, 255, 255);
+    EXPECT_EQ(pixelAt(surface, 5, 200), black);
+    EXPECT_EQ(pixelAt(surface, 320, 200), white);
+
+    for (const bool resized : {true, false}) {
+        SCOPED_TRACE(resized ? "a new surface at the same size" : "the same surface, exposed");
+        if (resized) {
+            SDL_SetWindowSize(window, 500, 400);
+            SDL_SetWindowSize(window, 640, 400);
+        }
+        surface = SDL_GetWindowSurface(window);  // what the presentation takes next
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->w, 640);
+        SDL_FillRect(surface, nullptr, white);  // whatever the new surface holds
+        presentationInvalidated();
+        presentPicture(picture.data(), registers);
+        EXPECT_EQ(pixelAt(surface, 5, 200), black);
+        EXPECT_EQ(pixelAt(surface, 634, 5), black);
+        EXPECT_EQ(pixelAt(surface, 320, 200), white);
+    }
+    closePresentation();
+    SDL_DestroyWindow(window);
 }
 
 }  // namespace

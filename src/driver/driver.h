@@ -25,11 +25,11 @@ inline constexpr uint8_t PAGE_B_BIT = 0x40;
 // pathIndex = 0: in that order.
 void startShow();
 
-// Steps 1 to 5 of a frame: count, shade with the two lights at pathIndex, draw the page,
+// A frame's picture: count it, shade with the two lights at pathIndex, draw the page,
 // present.
 void renderFrame();
 
-// Steps 6 and 7: true when a keystroke waits (the loop ends; pathIndex stays); otherwise
+// A frame's end: true when a keystroke waits (the loop ends; pathIndex stays); otherwise
 // pathIndex advances and false is returned.
 bool keyEndsShow();
 

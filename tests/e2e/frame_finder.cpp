@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "../reference/reference_show.h"
 #include "driver/driver.h"
 #include "driver/farewell.h"
-#include "reference/reference_show.h"
 #include "tables/height_map.h"
 #include "tables/light_paths.h"
 #include "tables/light_table.h"

@@ -148,6 +148,13 @@ class SaverTest(unittest.TestCase):
         size = r.stdout.split("Geometry:")[1].split()[0]
         return tuple(int(v) for v in size.split("x"))
 
+    def test_window_id_in_decimal_draws_into_the_same_window(self):
+        owner = ForeignWindow(400, 300)
+        p = self.saver("--window-id", str(int(owner.id, 16)))
+        self.shot(owner.id)
+        self.terminate(p)
+        owner.close()
+
     def test_root_draws_into_the_window_xscreensaver_names(self):
         owner = ForeignWindow(400, 300)
         p = self.saver("--root", XSCREENSAVER_WINDOW=owner.id)
@@ -200,6 +207,9 @@ class SaverTest(unittest.TestCase):
             (["--window-id", "twelve"], {}, "--window-id twelve is not an X window id"),
             (["--window-id", "0x10zz"], {}, "--window-id 0x10zz is not an X window id"),  # not read as 0x10
             (["--window-id", "0"], {}, "--window-id 0 is not an X window id"),  # not a window of its own
+            (["--window-id", ""], {}, "--window-id '' is not an X window id"),  # nor is an empty one
+            (["--window-id="], {}, "--window-id"),
+            (["--root", "--window-id", ""], {}, "give one"),
             (["--root"], {}, "XSCREENSAVER_WINDOW is not set"),
             (["--root"], {"XSCREENSAVER_WINDOW": "0xZZ"}, "XSCREENSAVER_WINDOW=0xZZ is not an X window id"),
             (["--root", "--window-id", "0x10"], {}, "give one"),

@@ -28,5 +28,14 @@ struct RecordRequest {
     bool progress = false;  // a progress line on stderr
 };
 
-// Call before runShow().
+// From here on a write to a closed pipe fails rather than ending the program, and SIGINT,
+// SIGTERM and the like are caught, to be acted on between frames. Call before the sink
+// opens anything, so that no temporary file is ever left behind.
+void catchRecordingInterrupts();
+
+// After an interrupt: says so on stderr and ends the program as the signal would. Returns
+// when there was none. What the sink made is to be thrown away first.
+void endIfInterrupted();
+
+// Call before runShow(), after catchRecordingInterrupts().
 void startRecording(const RecordRequest& request, FrameSink& sink);

@@ -22,10 +22,7 @@ std::chrono::steady_clock::time_point started, lastProgress;
 [[noreturn]] void fail(const std::string& why) {
     if (request.progress) std::fputc('\n', stderr);
     sink->abandon();
-    if (const char* by = os::interruptedBy()) {
-        std::fprintf(stderr, "bbstro-record: interrupted by %s; nothing was put in place\n", by);
-        os::endInterrupted();
-    }
+    endIfInterrupted();
     std::fprintf(stderr, "bbstro-record: %s\n", why.c_str());
     std::exit(1);
 }
@@ -42,11 +39,21 @@ void showProgress(bool last) {
 
 }  // namespace
 
+void catchRecordingInterrupts() {
+    os::letWritesFail();
+    os::catchInterrupts();
+}
+
+void endIfInterrupted() {
+    if (const char* by = os::interruptedBy()) {
+        std::fprintf(stderr, "bbstro-record: interrupted by %s; nothing was put in place\n", by);
+        os::endInterrupted();
+    }
+}
+
 void startRecording(const RecordRequest& r, FrameSink& s) {
     request = r;
     sink = &s;
-    os::letWritesFail();
-    os::catchInterrupts();
     started = lastProgress = std::chrono::steady_clock::now();
 }
 

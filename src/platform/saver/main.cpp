@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     bool root = false;
     std::string windowId;
     app.add_flag("--root", root, "Draw into the window named by XSCREENSAVER_WINDOW (XScreenSaver sets it)");
-    app.add_option("--window-id", windowId, "Draw into the X window ID (hexadecimal with 0x, or decimal)");
+    const CLI::Option* windowIdOption =
+        app.add_option("--window-id", windowId, "Draw into the X window ID (hexadecimal with 0x, or decimal)");
     app.footer("With neither, the show runs in a window of its own. No key ends it; SIGTERM does.");
     try {
         app.parse(argc, argv);
@@ -51,7 +52,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
-    if (root && !windowId.empty()) usageError("--root and --window-id both name a window: give one");
+    // Given at all, even empty: an empty id names no window, it does not ask for one of its own.
+    const bool windowIdGiven = windowIdOption->count() > 0;
+    if (root && windowIdGiven) usageError("--root and --window-id both name a window: give one");
 
     uint64_t id = 0;
     if (root) {
@@ -60,8 +63,9 @@ int main(int argc, char** argv) {
             usageError("--root: XSCREENSAVER_WINDOW is not set (XScreenSaver sets it for its hacks)");
         if (!parseWindowId(named, id))
             usageError(std::string("--root: XSCREENSAVER_WINDOW=") + named + " is not an X window id");
-    } else if (!windowId.empty() && !parseWindowId(windowId, id)) {
-        usageError("--window-id " + windowId + " is not an X window id (hexadecimal with 0x, or decimal, not 0)");
+    } else if (windowIdGiven && !parseWindowId(windowId, id)) {
+        usageError("--window-id " + (windowId.empty() ? std::string("''") : windowId) +
+                   " is not an X window id (hexadecimal with 0x, or decimal, not 0)");
     }
     drawIntoWindow(id);
     runShow();

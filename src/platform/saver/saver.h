@@ -3,8 +3,9 @@
 //
 // Unlike the window of the show, it never ends on a key: the keyboard and the pointer
 // belong to the screensaver daemon, which ends the hack with SIGTERM on activity. SIGTERM
-// and SIGINT end it at once and quietly (no farewell, exit status 0). keyWaiting is
-// never true, so the show runs until then.
+// and SIGINT end it at once and quietly (no farewell), as the signal itself would: the
+// handler puts the default action back and raises the signal again, so the daemon sees
+// a death by that signal. keyWaiting is never true, so the show runs until then.
 #pragma once
 
 #include <cstdint>

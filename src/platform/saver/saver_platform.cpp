@@ -9,19 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/common/colour_registers.h"
-#include "platform/common/pacing.h"
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
 #include "platform/saver/saver.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/window_session.h"
 #include "platform/sdl/window_system.h"
-
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
 
 namespace {
 
@@ -32,8 +27,6 @@ constexpr int OWN_WIDTH = 960;
 constexpr int OWN_HEIGHT = 720;
 
 uint64_t foreignWindow;
-SDL_Window* window;
-PaceSchedule schedule;
 
 // One line on stderr, with SDL's own word when it has one; exit status 2.
 [[noreturn]] void fail(const char* cause) {
@@ -46,18 +39,6 @@ PaceSchedule schedule;
     std::exit(2);
 }
 
-void closeWindow() {
-    if (windowLost()) {  // tearing down would only raise more X errors
-        window = nullptr;
-        return;
-    }
-    closePresentation();
-    // A foreign window stays: SDL lets go of it without destroying it.
-    if (window) SDL_DestroyWindow(window);
-    window = nullptr;
-    SDL_Quit();
-}
-
 // The daemon ends a hack with SIGTERM when the user comes back, and may destroy its
 // window straight after. Both end the show here, between frames, with nothing printed (a
 // screensaver has no console) and nothing to clean up: the window is not ours, and the X
@@ -68,21 +49,19 @@ void endIfAsked() {
     if (windowLost()) std::_Exit(0);
 }
 
-void drawWindow() {
-    if (!windowLost()) presentPicture(screen.data());
-}
-
 // Keys and buttons are not looked at: they are the daemon's business.
 void pumpEvents() {
     SDL_Event e;
     while (!windowSystemLost() && SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) std::_Exit(0);  // its own window closed
-        if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-            presentationInvalidated();
-            drawWindow();
-        }
+        redrawAfter(e);
     }
+}
+
+// Between frames: the events, then the end if it was asked for.
+void betweenFrames() {
+    pumpEvents();
+    endIfAsked();
 }
 
 // SDL asks a foreign window for keyboard, pointer and focus events as it would for its
@@ -91,7 +70,7 @@ void pumpEvents() {
 void leaveInputToOwner() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!SDL_GetWindowWMInfo(session.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     XSelectInput(info.info.x11.display, info.info.x11.window, ExposureMask | StructureNotifyMask);
     XFlush(info.info.x11.display);
 }
@@ -110,12 +89,7 @@ bool windowExists(uint64_t id) {
 }
 
 void openWindow() {
-    PresentChoice choice = PresentChoice::AUTOMATIC;
-    if (!presentationAsked(choice)) {
-        std::fprintf(stderr, "bbstro-saver: BBSTRO_PRESENTATION=\"%s\": use renderer, framebuffer or auto\n",
-                     std::getenv("BBSTRO_PRESENTATION"));
-        std::exit(2);
-    }
+    const PresentChoice choice = presentationChoiceOrExit("bbstro-saver");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // it is the screensaver
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // SIGINT and SIGTERM are caught below
     os::catchInterrupts();
@@ -142,24 +116,17 @@ void openWindow() {
     if (foreignWindow != 0) {
         // SDL takes the X window id in a pointer.
         const auto id = static_cast<uintptr_t>(foreignWindow);
-        window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));  // NOLINT(performance-no-int-to-ptr)
-        if (!window) fail("SDL could not draw into the window given");
+        session.window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));  // NOLINT(performance-no-int-to-ptr)
+        if (!session.window) fail("SDL could not draw into the window given");
         leaveInputToOwner();
     } else {
-        window = SDL_CreateWindow("bbstro-saver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, OWN_WIDTH, OWN_HEIGHT,
-                                  SDL_WINDOW_RESIZABLE);
-        if (!window) fail("SDL could not open a window");
+        session.window = SDL_CreateWindow("bbstro-saver", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, OWN_WIDTH,
+                                          OWN_HEIGHT, SDL_WINDOW_RESIZABLE);
+        if (!session.window) fail("SDL could not open a window");
     }
-    watchWindow(window);
-    if (!openPresentation(window, path, false)) fail("SDL could not show a picture in the window");
-    watchWindow(window);  // after the presentation too: a renderer may have made the window anew
-}
-
-// Waits for this frame's slot on the schedule (pacing.h), sleeping.
-void pace() {
-    constexpr PaceClock::duration PERIOD = periodOf(FRAME_RATE);
-    if constexpr (PERIOD > PaceClock::duration::zero())
-        std::this_thread::sleep_until(nextFrameAt(schedule, PaceClock::now(), PERIOD));
+    watchWindow(session.window);
+    if (!openPresentation(session.window, path, false)) fail("SDL could not show a picture in the window");
+    watchWindow(session.window);  // after the presentation too: a renderer may have made the window anew
 }
 
 }  // namespace
@@ -168,15 +135,7 @@ Surface screen;
 
 void drawIntoWindow(uint64_t windowId) { foreignWindow = windowId; }
 
-void setVideoMode(uint8_t mode) {
-    if (mode == MODE_GRAPHICS_320X200) {
-        if (!window) openWindow();
-        screen.fill(0);
-        drawWindow();
-    } else {
-        closeWindow();
-    }
-}
+void setVideoMode(uint8_t mode) { setSessionVideoMode(mode, openWindow); }
 
 void loadPalette(const uint8_t* levels768) { storePalette(levels768); }
 
@@ -184,17 +143,11 @@ void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     storePaletteEntry(index, red, green, blue);
 }
 
-void showScreen() {
-    if (!window) return;
-    drawWindow();
-    pumpEvents();
-    endIfAsked();
-    pace();
-}
+void showScreen() { showSessionScreen(FRAME_RATE, betweenFrames); }
 
 // No key ever ends the screensaver.
 bool keyWaiting() {
-    if (window) pumpEvents();
+    if (session.window) pumpEvents();
     endIfAsked();
     return false;
 }
@@ -213,6 +166,6 @@ void readKey() {
 void printDollarString(const char*) {}
 
 void exitProgram(int status) {
-    closeWindow();
+    closeSessionWindow();
     std::exit(status);
 }

@@ -24,24 +24,25 @@ constexpr int DISPLAY_HEIGHT = 240;
 constexpr const char* SOFTWARE_RASTERISERS[] = {
     "llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader", "GDI Generic", "Microsoft Basic Render"};
 
-SDL_Window* window;
-PresentChoice asked = PresentChoice::AUTOMATIC;
-std::string rendering;  // what renders GL here, in words, when it was asked
-PresentPath path;
-std::string description;
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion;
-bool lookupValid;
-
-// The renderer path.
-SDL_Renderer* renderer;
-SDL_Texture* texture;
-
-// The framebuffer path.
-SDL_Surface* surface;
-ScaleMap scaleMap;
-int mappedWidth = -1, mappedHeight = -1;  // the window size scaleMap was made for
-bool redrawAll;
+// The presentation's whole state: what choosePresentation decided, and what
+// openPresentation made of it, until closePresentation.
+struct Presentation {
+    PresentChoice choice = PresentChoice::AUTOMATIC;  // as asked: RENDERER alone has no fallback
+    std::string glRendering;                          // what renders GL here, in words, when it was asked
+    SDL_Window* window = nullptr;
+    PresentPath path = PresentPath::FRAMEBUFFER;
+    std::string description;
+    ColourLookup lookup;
+    // The renderer path.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    // The framebuffer path.
+    SDL_Surface* surface = nullptr;
+    ScaleMap scaleMap;
+    int mappedWidth = -1, mappedHeight = -1;  // the window size scaleMap was made for
+    bool redrawAll = false;                   // the next picture redraws all of the window, bars too
+};
+Presentation current;
 
 // What renders GL here, asked of a context in a hidden window of our own (so the show's
 // window never becomes a GL window, and GL's libraries go again with the probe); empty
@@ -61,118 +62,109 @@ std::string glRendererName() {
     return name;
 }
 
-bool isSoftwareRasteriser(const std::string& glRenderer) {
-    for (const char* name : SOFTWARE_RASTERISERS)
-        if (glRenderer.find(name) != std::string::npos) return true;
-    return false;
-}
+// What GL's renderer is, in the words of the description.
+std::string glWords() { return current.glRendering.empty() ? "" : ", " + current.glRendering; }
 
-bool openRenderer(bool vsync, bool forced, const std::string& gl) {
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-    if (!renderer && forced) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) return false;
+// The renderer path; asked for by name (not chosen automatically), SDL's software renderer
+// will do too.
+bool openRenderer(bool vsync) {
+    const bool forced = current.choice == PresentChoice::RENDERER;
+    current.renderer =
+        SDL_CreateRenderer(current.window, -1, SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    if (!current.renderer && forced) current.renderer = SDL_CreateRenderer(current.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!current.renderer) return false;
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || ((info.flags & SDL_RENDERER_SOFTWARE) && !forced)) {
-        SDL_DestroyRenderer(renderer);  // SDL's software renderer is the framebuffer, done worse
-        renderer = nullptr;
+    if (SDL_GetRendererInfo(current.renderer, &info) != 0 || ((info.flags & SDL_RENDERER_SOFTWARE) && !forced)) {
+        SDL_DestroyRenderer(current.renderer);  // SDL's software renderer is the framebuffer, done worse
+        current.renderer = nullptr;
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");                   // nearest: sharp pixels
-    SDL_RenderSetLogicalSize(renderer, SCREEN_WIDTH, DISPLAY_HEIGHT);  // 4:3, centred, black bars
-    texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (!texture) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");                           // nearest: sharp pixels
+    SDL_RenderSetLogicalSize(current.renderer, SCREEN_WIDTH, DISPLAY_HEIGHT);  // 4:3, centred, black bars
+    current.texture = SDL_CreateTexture(current.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!current.texture) {
+        SDL_DestroyRenderer(current.renderer);
+        current.renderer = nullptr;
         return false;
     }
-    path = PresentPath::RENDERER;
-    description = std::string("the renderer (") + info.name + (gl.empty() ? "" : ", " + gl) + ")";
+    current.path = PresentPath::RENDERER;
+    current.description = std::string("the renderer (") + info.name + glWords() + ")";
     return true;
 }
 
-bool openFramebuffer(const std::string& gl) {
+bool openFramebuffer() {
     // The system's own framebuffer (XShm under X11, a DIB section on Windows), not SDL's
     // emulation of one through a GL texture.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    surface = SDL_GetWindowSurface(window);
-    if (!surface) return false;
-    path = PresentPath::FRAMEBUFFER;
-    mappedWidth = mappedHeight = -1;
-    redrawAll = true;
-    description = std::string("the framebuffer (") + SDL_GetCurrentVideoDriver() + (gl.empty() ? "" : ", " + gl) + ")";
+    current.surface = SDL_GetWindowSurface(current.window);
+    if (!current.surface) return false;
+    current.path = PresentPath::FRAMEBUFFER;
+    current.mappedWidth = current.mappedHeight = -1;
+    current.redrawAll = true;
+    current.description = std::string("the framebuffer (") + SDL_GetCurrentVideoDriver() + glWords() + ")";
     return true;
-}
-
-void makeLookup(const ColourRegisters& registers) {
-    if (path == PresentPath::RENDERER) {
-        buildColourLookup(lookup, PixelOrder::ARGB8888, registers);
-    } else {
-        for (int i = 0; i < 256; ++i)
-            lookup[i] =
-                SDL_MapRGB(surface->format, expandLevel(registers.level[3 * i + 0] & 63),
-                           expandLevel(registers.level[3 * i + 1] & 63), expandLevel(registers.level[3 * i + 2] & 63));
-    }
-    lookupVersion = registers.version;
-    lookupValid = true;
 }
 
 void presentThroughRenderer(const uint8_t* indices) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+    if (SDL_LockTexture(current.texture, nullptr, &pixels, &pitch) == 0) {
         for (int y = 0; y < SCREEN_HEIGHT; ++y)
-            indexedToPixels(indices + y * SCREEN_WIDTH, SCREEN_WIDTH, lookup,
+            indexedToPixels(indices + y * SCREEN_WIDTH, SCREEN_WIDTH, current.lookup.pixel,
                             reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<long>(y) * pitch));
-        SDL_UnlockTexture(texture);
+        SDL_UnlockTexture(current.texture);
     }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);  // a presented back buffer's contents are undefined: bars every frame
+    SDL_SetRenderDrawColor(current.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(current.renderer);  // a presented back buffer's contents are undefined: bars every frame
     const SDL_Rect picture = {0, 0, SCREEN_WIDTH, DISPLAY_HEIGHT};
-    SDL_RenderCopy(renderer, texture, nullptr, &picture);
-    SDL_RenderPresent(renderer);
+    SDL_RenderCopy(current.renderer, current.texture, nullptr, &picture);
+    SDL_RenderPresent(current.renderer);
 }
 
 void presentThroughFramebuffer(const uint8_t* indices, const ColourRegisters& registers) {
-    if (redrawAll) {
-        SDL_Surface* now = SDL_GetWindowSurface(window);  // remade by SDL after a resize
+    if (current.redrawAll) {
+        SDL_Surface* now = SDL_GetWindowSurface(current.window);  // remade by SDL after a resize
         if (!now) return;
-        if (now != surface) {  // a new surface: its pixel format may be another, its bars are not drawn
-            lookupValid = false;
-            mappedWidth = -1;
+        if (now != current.surface) current.lookup.made = false;  // a new surface: its pixel format may be another
+        current.surface = now;
+        if (current.surface->w != current.mappedWidth || current.surface->h != current.mappedHeight) {
+            current.mappedWidth = current.surface->w;
+            current.mappedHeight = current.surface->h;
+            makeScaleMap(current.scaleMap, current.surface->w, current.surface->h);
         }
-        surface = now;
-        if (surface->w != mappedWidth || surface->h != mappedHeight) {
-            mappedWidth = surface->w;
-            mappedHeight = surface->h;
-            makeScaleMap(scaleMap, surface->w, surface->h);
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the bars, once a size
-        }
+        // The bars, at every full redraw: a surface SDL made anew may have the size and even
+        // the address of the one before, and hold anything.
+        SDL_FillRect(current.surface, nullptr, SDL_MapRGB(current.surface->format, 0, 0, 0));
     }
-    if (!lookupValid || lookupVersion != registers.version) makeLookup(registers);
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
-    switch (surface->format->BytesPerPixel) {
+    // In the surface's own pixel format.
+    const SDL_PixelFormat* format = current.surface->format;
+    refreshColourLookup(current.lookup, format->format, registers,
+                        [format](uint8_t r, uint8_t g, uint8_t b) { return SDL_MapRGB(format, r, g, b); });
+    if (SDL_MUSTLOCK(current.surface) && SDL_LockSurface(current.surface) != 0) return;
+    uint8_t* pixels = static_cast<uint8_t*>(current.surface->pixels);
+    switch (current.surface->format->BytesPerPixel) {
         case 4:
-            scalePicture<4>(indices, lookup, scaleMap, pixels, surface->pitch);
+            scalePicture<4>(indices, current.lookup.pixel, current.scaleMap, pixels, current.surface->pitch);
             break;
         case 3:
-            scalePicture<3>(indices, lookup, scaleMap, pixels, surface->pitch);
+            scalePicture<3>(indices, current.lookup.pixel, current.scaleMap, pixels, current.surface->pitch);
             break;
         case 2:
-            scalePicture<2>(indices, lookup, scaleMap, pixels, surface->pitch);
+            scalePicture<2>(indices, current.lookup.pixel, current.scaleMap, pixels, current.surface->pitch);
             break;
         default:
-            scalePicture<1>(indices, lookup, scaleMap, pixels, surface->pitch);
+            scalePicture<1>(indices, current.lookup.pixel, current.scaleMap, pixels, current.surface->pitch);
             break;
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (redrawAll) {
-        SDL_UpdateWindowSurface(window);
-        redrawAll = false;
+    if (SDL_MUSTLOCK(current.surface)) SDL_UnlockSurface(current.surface);
+    if (current.redrawAll) {
+        SDL_UpdateWindowSurface(current.window);
+        current.redrawAll = false;
     } else {
-        const SDL_Rect picture = {scaleMap.rect.x, scaleMap.rect.y, scaleMap.rect.w, scaleMap.rect.h};
-        SDL_UpdateWindowSurfaceRects(window, &picture, 1);
+        const SDL_Rect picture = {current.scaleMap.rect.x, current.scaleMap.rect.y, current.scaleMap.rect.w,
+                                  current.scaleMap.rect.h};
+        SDL_UpdateWindowSurfaceRects(current.window, &picture, 1);
     }
 }
 
@@ -192,9 +184,15 @@ bool presentationAsked(PresentChoice& choice) {
     return true;
 }
 
-bool choosePresentation(PresentChoice choice, PresentPath& chosen) {
-    asked = choice;
-    rendering.clear();
+PresentPath automaticPath(const std::string& glRenderer) {
+    for (const char* name : SOFTWARE_RASTERISERS)
+        if (glRenderer.find(name) != std::string::npos) return PresentPath::FRAMEBUFFER;
+    return PresentPath::RENDERER;
+}
+
+bool choosePresentation(PresentChoice choice, PresentPath& chosen, std::string (*askGl)()) {
+    current.choice = choice;
+    current.glRendering.clear();
     if (choice != PresentChoice::AUTOMATIC) {
         chosen = choice == PresentChoice::RENDERER ? PresentPath::RENDERER : PresentPath::FRAMEBUFFER;
         return true;
@@ -202,50 +200,49 @@ bool choosePresentation(PresentChoice choice, PresentPath& chosen) {
     // An X server with no direct rendering has only software GL to give; GL need not be
     // loaded to know that.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && directRenderingOffered() == DirectRendering::NO) {
-        rendering = "no GPU: the X server offers no direct rendering";
+        current.glRendering = "no GPU: the X server offers no direct rendering";
         chosen = PresentPath::FRAMEBUFFER;
         return true;
     }
-    rendering = glRendererName();
-    rendering = rendering.empty() ? "GL could not be had" : "GL renders with " + rendering;
+    const std::string gl = askGl ? askGl() : glRendererName();
+    current.glRendering = gl.empty() ? "GL could not be had" : "GL renders with " + gl;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    chosen = isSoftwareRasteriser(rendering) ? PresentPath::FRAMEBUFFER : PresentPath::RENDERER;
+    chosen = automaticPath(gl);
     return true;
 }
 
 bool openPresentation(SDL_Window* target, PresentPath chosen, bool vsync) {
     closePresentation();
-    window = target;
-    lookupValid = false;
-    const bool forced = asked == PresentChoice::RENDERER;
-    if (chosen == PresentPath::RENDERER && openRenderer(vsync, forced, rendering)) return true;
+    current.window = target;
+    current.lookup.made = false;
+    if (chosen == PresentPath::RENDERER && openRenderer(vsync)) return true;
     // Automatic: no accelerated renderer after all (or only SDL's software one).
-    if (chosen == PresentPath::RENDERER && forced) return false;
-    return openFramebuffer(rendering);
+    if (chosen == PresentPath::RENDERER && current.choice == PresentChoice::RENDERER) return false;
+    return openFramebuffer();
 }
 
-PresentPath presentationPath() { return path; }
+PresentPath presentationPath() { return current.path; }
 
-const char* presentationDescription() { return description.c_str(); }
+const char* presentationDescription() { return current.description.c_str(); }
 
 void presentPicture(const uint8_t* indices, const ColourRegisters& registers) {
-    if (!window) return;
-    if (path == PresentPath::RENDERER) {
-        if (!lookupValid || lookupVersion != registers.version) makeLookup(registers);
+    if (!current.window) return;
+    if (current.path == PresentPath::RENDERER) {
+        refreshColourLookup(current.lookup, PixelOrder::ARGB8888, registers);
         presentThroughRenderer(indices);
     } else {
         presentThroughFramebuffer(indices, registers);
     }
 }
 
-void presentationInvalidated() { redrawAll = true; }
+void presentationInvalidated() { current.redrawAll = true; }
 
 void closePresentation() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    texture = nullptr;
-    renderer = nullptr;
-    surface = nullptr;  // the window's own; it goes with the window
-    window = nullptr;
+    if (current.texture) SDL_DestroyTexture(current.texture);
+    if (current.renderer) SDL_DestroyRenderer(current.renderer);
+    current.texture = nullptr;
+    current.renderer = nullptr;
+    current.surface = nullptr;  // the window's own; it goes with the window
+    current.window = nullptr;
 }

@@ -5,7 +5,7 @@
 // by the GPU, vsync where asked and offered). The framebuffer path writes the window's
 // own surface (SDL_GetWindowSurface, the system's native framebuffer: XShm under X11) in
 // one pass that looks up each colour and scales, and hands over only the picture's
-// rectangle; the black bars are drawn when the window's size changes. Where GL is a
+// rectangle; the black bars are drawn at every full redraw (exposed, resized). Where GL is a
 // software rasteriser (llvmpipe, softpipe, swrast...) the "accelerated" renderer scales and
 // clears the whole window on the processor, at five times the framebuffer's cost, so the
 // framebuffer is chosen there; it cannot wait for vsync.
@@ -15,6 +15,8 @@
 #pragma once
 
 #include <SDL.h>
+
+#include <string>
 
 #include "platform/common/colour_registers.h"
 
@@ -34,7 +36,14 @@ bool presentationAsked(PresentChoice& choice);
 // video subsystem, so that GL's libraries, threads and memory go with the probe (a
 // software rasteriser's stay otherwise: about 60 MB and 30 threads). Returns false, with
 // SDL_GetError() saying why, when video could not be restarted.
-bool choosePresentation(PresentChoice choice, PresentPath& path);
+// `askGl` stands in for asking GL (for the tests: Xvfb has no GPU); it returns GL_RENDERER,
+// or nothing when GL cannot be had.
+bool choosePresentation(PresentChoice choice, PresentPath& path, std::string (*askGl)() = nullptr);
+
+// The path AUTOMATIC takes where GL_RENDERER is `glRenderer`: the framebuffer on a software
+// rasteriser, the renderer on anything else (a GPU, or no GL at all: the renderer is tried
+// and the framebuffer taken when it cannot be had).
+PresentPath automaticPath(const std::string& glRenderer);
 
 // Opens the presentation in `window` on `path` (the window made without SDL_WINDOW_OPENGL;
 // the renderer path makes what it needs). `vsync` asks the renderer to wait for the

@@ -27,8 +27,7 @@ std::vector<Cell> sent;  // what the terminal shows
 std::vector<Cell> now;
 std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budget
 size_t budget;                 // bytes a frame; 0: no limit
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion = ~0u;
+ColourLookup lookup;
 
 // The pen as the terminal has it; -1 when unknown.
 int32_t penFg, penBg;
@@ -291,10 +290,7 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, size_t
 void stopCells() {}
 
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out) {
-    if (lookupVersion != colours.version) {
-        buildColourLookup(lookup, PixelOrder::ARGB8888, colours);
-        lookupVersion = colours.version;
-    }
+    refreshColourLookup(lookup, PixelOrder::ARGB8888, colours);
     for (int half = 0; half < 2 * place.rows; ++half) {
         std::fill(rowSums.begin(), rowSums.end(), 0);
         for (int y = halfStart[half]; y < halfEnd[half]; ++y) {
@@ -302,7 +298,7 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
             for (int x = 0; x < place.columns; ++x) {
                 uint32_t* sums = &rowSums[4 * static_cast<size_t>(x)];
                 for (int p = columnStart[x]; p < columnEnd[x]; ++p) {
-                    const uint32_t v = lookup[row[p]];
+                    const uint32_t v = lookup.pixel[row[p]];
                     sums[0] += (v >> 16) & 255;
                     sums[1] += (v >> 8) & 255;
                     sums[2] += v & 255;

@@ -14,8 +14,7 @@ constexpr int IMAGE_ID[2] = {0x62627331, 0x62627332};  // ours, unlikely to meet
 constexpr size_t CHUNK = 4096;                         // the protocol's largest payload a command
 
 int turn;
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion = ~0u;
+ColourLookup lookup;
 std::array<uint8_t, SURFACE_SIZE * 3> rgb;
 std::vector<uint8_t> packed;
 
@@ -41,12 +40,9 @@ void appendBase64(const uint8_t* data, size_t size, std::string& out) {
 }  // namespace
 
 void encodeKitty(const Surface& screen, const ColourRegisters& colours, const Placement& place, std::string& out) {
-    if (lookupVersion != colours.version) {
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
-        lookupVersion = colours.version;
-    }
+    refreshColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
     for (int p = 0; p < SURFACE_SIZE; ++p) {
-        const auto* c = reinterpret_cast<const uint8_t*>(&lookup[screen[p]]);
+        const auto* c = reinterpret_cast<const uint8_t*>(&lookup.pixel[screen[p]]);
         rgb[3 * p + 0] = c[0];
         rgb[3 * p + 1] = c[1];
         rgb[3 * p + 2] = c[2];

@@ -12,7 +12,7 @@ namespace {
 sixel_output_t* output;
 sixel_dither_t* dither;
 std::string* target;  // where libsixel's output goes during sixel_encode
-uint32_t paletteVersion = ~0u;
+ColourLookup lookup;  // the colours the dither's palette was last given
 
 extern "C" int appendSixel(char* data, int size, void*) {
     target->append(data, static_cast<size_t>(size));
@@ -36,18 +36,15 @@ bool start(std::string& error) {
 bool encodeSixel(const Surface& screen, const ColourRegisters& colours, int column, int row, std::string& out,
                  std::string& error) {
     if (!start(error)) return false;
-    if (paletteVersion != colours.version) {
-        std::array<uint32_t, 256> lookup;
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
+    if (refreshColourLookup(lookup, PixelOrder::RGBA_BYTES, colours)) {
         unsigned char palette[768];
         for (int i = 0; i < 256; ++i) {
-            const auto* rgba = reinterpret_cast<const unsigned char*>(&lookup[i]);
+            const auto* rgba = reinterpret_cast<const unsigned char*>(&lookup.pixel[i]);
             palette[3 * i + 0] = rgba[0];
             palette[3 * i + 1] = rgba[1];
             palette[3 * i + 2] = rgba[2];
         }
         sixel_dither_set_palette(dither, palette);
-        paletteVersion = colours.version;
     }
     char cursor[32];
     std::snprintf(cursor, sizeof cursor, "\x1b[%d;%dH", row + 1, column + 1);

@@ -3,7 +3,7 @@
 // keyboard is the terminal's, raw; mode 03h puts the terminal back as it was. A caller
 // without ANSI gets the pages' lines as plain text instead, and the farewell.
 //
-// Pacing: frames go out on the show's schedule (BBSTRO_FRAME_RATE a second). On a slow
+// Pacing: frames go out on the build's schedule (BBSTRO_FRAME_RATE). On a slow
 // line (SSH, telnet, a modem behind a door) frames are dropped rather than queued: each
 // frame is followed by a device-attributes question, and the answers measure what the
 // line carries (line_flow.h), so that what is on its way never takes the line more than
@@ -27,10 +27,6 @@
 #include "platform/term/terminal.h"
 #include "platform/term/terminal_input.h"
 #include "text/pages.h"
-
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
 
 namespace {
 

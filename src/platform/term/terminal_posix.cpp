@@ -241,7 +241,7 @@ int unsentOnSocket() {
 
 WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()) {
     constexpr int HELD_AT_MOST = 8192;  // a socket's unsent bytes before more are given it
-    constexpr int HELD_WAIT_MS = 10;     // how often a full socket is looked at again
+    constexpr int HELD_WAIT_MS = 10;    // how often a full socket is looked at again
     while (!bytes.empty()) {
         const bool held = kind == LineKind::SOCKET && unsentOnSocket() > HELD_AT_MOST;
         pollfd fds[2] = {{OUT, static_cast<short>(held ? 0 : POLLOUT), 0}, {IN, POLLIN, 0}};

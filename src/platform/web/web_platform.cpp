@@ -10,10 +10,6 @@
 #include "platform/platform.h"
 #include "render/shade.h"
 
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
-
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
 extern "C" __attribute__((import_module("env"), import_name("exitProgram"))) void pageExit(int status);
@@ -22,8 +18,7 @@ namespace {
 
 int waitingKeys;
 long framesShown;
-std::array<uint32_t, 256> lookup;
-uint32_t lookupVersion = ~0u;
+ColourLookup lookup;
 alignas(16) std::array<uint32_t, SURFACE_SIZE> rgba;  // R, G, B, A bytes, as ImageData holds them
 char console[1024];                                   // what printDollarString wrote, for the page's text screen
 int consoleLength;
@@ -44,11 +39,8 @@ void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void showScreen() {
-    if (lookupVersion != colourRegisters.version) {
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES);
-        lookupVersion = colourRegisters.version;
-    }
-    indexedToPixels(screen.data(), SURFACE_SIZE, lookup, rgba.data());
+    refreshColourLookup(lookup, PixelOrder::RGBA_BYTES);
+    indexedToPixels(screen.data(), SURFACE_SIZE, lookup.pixel, rgba.data());
     ++framesShown;
 }
 

@@ -1,27 +1,23 @@
-// sdl_platform.cpp -- the platform on SDL2: mode 13h is a window showing `screen` through
-// the colour registers, at 4:3, sharp, letterboxed; the keyboard is the window's.
+// window_platform.cpp -- the platform in a window of its own, on SDL2: mode 13h is a
+// window showing `screen` through the colour registers, at 4:3, sharp, letterboxed; the
+// keyboard is the window's.
 // main() is the show's own, not SDL's: on Windows SDL would otherwise rename it.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "platform/common/colour_registers.h"
-#include "platform/common/pacing.h"
 #include "platform/os/console.h"
 #include "platform/platform.h"
-#include "platform/sdl/keys.h"
 #include "platform/sdl/present.h"
+#include "platform/sdl/window_session.h"
 #include "platform/sdl/window_system.h"
+#include "platform/window/keys.h"
 
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
 #ifndef BBSTRO_WINDOWED
 #define BBSTRO_WINDOWED 0
 #endif
@@ -36,10 +32,8 @@ constexpr bool WINDOWED = BBSTRO_WINDOWED;
 constexpr int WINDOWED_WIDTH = 960;
 constexpr int WINDOWED_HEIGHT = 720;
 
-SDL_Window* window;
 int waitingKeys;  // keystrokes seen and not yet taken by readKey
 bool endNoted;    // the window's loss or the terminal's hang-up has made its keystroke
-PaceSchedule schedule;
 
 // What a user can act on: which display was tried and why it failed, on one line. A
 // machine without a display can still make the show into files.
@@ -101,10 +95,6 @@ void startVideo() {
     }
 }
 
-void drawWindow() {
-    if (!windowLost()) presentPicture(screen.data());
-}
-
 void handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
@@ -113,13 +103,8 @@ void handle(const SDL_Event& e) {
         case SDL_QUIT:  // window closed, SIGINT or SIGTERM: leave through the exit sequence
             ++waitingKeys;
             break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                presentationInvalidated();
-                drawWindow();
-            }
-            break;
         default:
+            redrawAfter(e);
             break;
     }
 }
@@ -133,7 +118,7 @@ void noteLostWindowOrConsole() {
 }
 
 void pumpEvents() {
-    if (!window) return;
+    if (!session.window) return;
     SDL_Event e;
     while (!windowSystemLost() && SDL_PollEvent(&e)) handle(e);
     noteLostWindowOrConsole();
@@ -142,69 +127,36 @@ void pumpEvents() {
 void openWindow() {
     prepareConsole();
     SDL_SetMainReady();
-    PresentChoice choice = PresentChoice::AUTOMATIC;
-    if (!presentationAsked(choice)) {
-        (void)std::fprintf(stderr, "bbstro: BBSTRO_PRESENTATION=\"%s\": use renderer, framebuffer or auto\n",
-                           std::getenv("BBSTRO_PRESENTATION"));
-        std::exit(2);
-    }
+    const PresentChoice choice = presentationChoiceOrExit("bbstro");
     startVideo();
     PresentPath path = PresentPath::FRAMEBUFFER;
     if (!choosePresentation(choice, path)) failed("SDL could not restart its video after asking GL");
     if (WINDOWED) {
-        window = SDL_CreateWindow("bbstro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOWED_WIDTH,
-                                  WINDOWED_HEIGHT, SDL_WINDOW_RESIZABLE);
+        session.window = SDL_CreateWindow("bbstro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOWED_WIDTH,
+                                          WINDOWED_HEIGHT, SDL_WINDOW_RESIZABLE);
     } else {
         // A borderless window the size of the desktop rather than SDL's desktop
         // full-screen, which stays at its created size when no window manager runs.
         SDL_DisplayMode desktop;
         if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) failed("SDL could not read the desktop's size");
-        window = SDL_CreateWindow("bbstro", 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
+        session.window = SDL_CreateWindow("bbstro", 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
     }
-    if (!window) failed("SDL could not open a window");
+    if (!session.window) failed("SDL could not open a window");
     if (!WINDOWED) SDL_ShowCursor(SDL_DISABLE);
     // vsync where the path and the display offer it, unless the show runs unpaced.
-    if (!openPresentation(window, path, FRAME_RATE > 0)) failed("SDL could not show a picture in the window");
+    if (!openPresentation(session.window, path, FRAME_RATE > 0)) failed("SDL could not show a picture in the window");
     const char* asked = std::getenv("BBSTRO_PRESENTATION");
     if (asked && !std::strcmp(asked, "auto"))
         (void)std::fprintf(stderr, "bbstro: presenting through %s\n", presentationDescription());
-    SDL_RaiseWindow(window);
-    watchWindow(window);  // after the presentation: a renderer may have made the window anew
-}
-
-void closeWindow() {
-    // A window another client destroyed, or a dead connection: tearing down what SDL holds
-    // would only raise more X errors, so the process's end frees it.
-    if (windowLost()) {
-        window = nullptr;
-        return;
-    }
-    closePresentation();
-    if (window) SDL_DestroyWindow(window);
-    window = nullptr;
-    SDL_Quit();
-}
-
-// Waits for this frame's slot on the schedule (pacing.h), sleeping, not spinning.
-void pace() {
-    constexpr PaceClock::duration PERIOD = periodOf(FRAME_RATE);
-    if constexpr (PERIOD > PaceClock::duration::zero())
-        std::this_thread::sleep_until(nextFrameAt(schedule, PaceClock::now(), PERIOD));
+    SDL_RaiseWindow(session.window);
+    watchWindow(session.window);  // after the presentation: a renderer may have made the window anew
 }
 
 }  // namespace
 
 Surface screen;
 
-void setVideoMode(uint8_t mode) {
-    if (mode == MODE_GRAPHICS_320X200) {
-        if (!window) openWindow();
-        screen.fill(0);
-        drawWindow();
-    } else {
-        closeWindow();
-    }
-}
+void setVideoMode(uint8_t mode) { setSessionVideoMode(mode, openWindow); }
 
 void loadPalette(const uint8_t* levels768) { storePalette(levels768); }
 
@@ -212,12 +164,7 @@ void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     storePaletteEntry(index, red, green, blue);
 }
 
-void showScreen() {
-    if (!window) return;
-    drawWindow();
-    pumpEvents();
-    pace();
-}
+void showScreen() { showSessionScreen(FRAME_RATE, pumpEvents); }
 
 bool keyWaiting() {
     pumpEvents();
@@ -226,7 +173,7 @@ bool keyWaiting() {
 
 void readKey() {
     // Waits in short steps: a hang-up or the window's loss is no SDL event.
-    while (window && waitingKeys == 0) {
+    while (session.window && waitingKeys == 0) {
         SDL_Event e;
         if (!windowSystemLost() && SDL_WaitEventTimeout(&e, 100)) handle(e);
         noteLostWindowOrConsole();
@@ -245,6 +192,6 @@ void printDollarString(const char* text) {
 }
 
 void exitProgram(int status) {
-    if (window) closeWindow();
+    if (session.window) closeSessionWindow();
     std::exit(status);
 }

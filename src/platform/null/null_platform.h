@@ -1,6 +1,7 @@
-// fake_platform.h -- a platform for unit tests of the driver: it records every call,
-// delivers keystrokes on a script, and turns exitProgram into an exception the test
-// catches, so a whole run of the show can be inspected in-process.
+// null_platform.h -- the null platform, for the unit tests of the driver and the
+// benchmarks: it records every call, delivers keystrokes on a script, and turns
+// exitProgram into an exception the caller catches, so a whole run of the show can be
+// inspected in-process.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // output_files.cpp -- where output goes, what is checked before recording, and how it is
 // put in place or cleaned up (the system's side is in platform/os/files.h).
-#include "output_files.h"
+#include "platform/record/output_files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,11 +41,6 @@ bool isFrameName(const std::string& name) {
     return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-FILE* standardOutput() {
-    os::setBinary(stdout);
-    return stdout;
-}
-
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
@@ -58,8 +53,9 @@ PendingFile::~PendingFile() {
 
 bool PendingFile::open(const std::string& given, std::string& error) {
     path = given;
-    if (given == "-") {
-        file = standardOutput();
+    if (given == "-") {  // standard output, taking the bytes unchanged: the one place it is opened
+        os::setBinary(stdout);
+        file = stdout;
         inPlace = true;
         return true;
     }

@@ -12,11 +12,7 @@
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 #include "platform/record/record.h"
-#include "writers.h"
-
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
+#include "platform/record/writers.h"
 
 namespace {
 
@@ -150,14 +146,12 @@ int main(int argc, char** argv) {
     }
 
     // Interrupts are caught from before the first temporary exists, so none is left behind.
-    os::letWritesFail();
-    os::catchInterrupts();
+    catchRecordingInterrupts();
     std::string error;
     std::unique_ptr<FrameSink> sink = openSink(out, error);
     if (os::interruptedBy()) {  // waiting for a FIFO's reader, say
         sink.reset();
-        std::fprintf(stderr, "bbstro-record: interrupted by %s; nothing was put in place\n", os::interruptedBy());
-        os::endInterrupted();
+        endIfInterrupted();
     }
     if (!sink) {
         std::fprintf(stderr, "bbstro-record: %s\n", error.c_str());

@@ -1,5 +1,5 @@
 // writers.cpp -- GIF (giflib), PNG (libpng), raw indices and 24-bit RGB.
-#include "writers.h"
+#include "platform/record/writers.h"
 
 #include <gif_lib.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "output_files.h"
+#include "platform/record/output_files.h"
 
 namespace {
 
@@ -318,14 +318,9 @@ struct StreamSink : FrameSink {
         if (r.format == Format::RGB) rgb.resize(static_cast<size_t>(scaled.width) * scaled.height * 3);
     }
 
-    bool toStdout() const { return request.path == "-"; }
-    std::string name() const { return toStdout() ? std::string("standard output") : request.path; }
+    std::string name() const { return request.path == "-" ? std::string("standard output") : request.path; }
 
     bool open(std::string& error) {
-        if (toStdout()) {
-            file = standardOutput();
-            return true;
-        }
         if (!out.open(request.path, error)) return false;
         file = out.file;
         return true;
@@ -348,13 +343,7 @@ struct StreamSink : FrameSink {
         return false;
     }
 
-    bool finish() override {
-        if (!toStdout()) return out.commit(message);
-        errno = 0;
-        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-        message = systemError("cannot write", name());
-        return false;
-    }
+    bool finish() override { return out.commit(message); }
 
     void abandon() override { out.discard(); }
 

@@ -1,5 +1,7 @@
-// fake_platform.cpp -- the recording platform of the driver's tests.
-#include "fake_platform.h"
+// null_platform.cpp -- the null platform: no display, every call recorded (the unit
+// tests, the benchmarks and the frame finder run the show on it). A new backend starts
+// as a copy of this file.
+#include "platform/null/null_platform.h"
 
 #include <cstring>
 

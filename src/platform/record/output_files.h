@@ -52,8 +52,5 @@ struct PendingDirectory {
 // The names a directory of frames holds: "frame-0001.png" and on.
 bool isFrameName(const std::string& name);
 
-// Standard output, taking the bytes unchanged.
-FILE* standardOutput();
-
 // strerror, named by what was being done: "cannot write x.gif: No space left on device".
 std::string systemError(const std::string& what, const std::string& path);

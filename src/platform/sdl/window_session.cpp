@@ -1,0 +1,65 @@
+// window_session.cpp -- the window's course shared by the show's window and the saver.
+#include "platform/sdl/window_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/sdl/window_system.h"
+
+WindowSession session;
+
+PresentChoice presentationChoiceOrExit(const char* program) {
+    PresentChoice choice = PresentChoice::AUTOMATIC;
+    if (!presentationAsked(choice)) {
+        (void)std::fprintf(stderr, "%s: BBSTRO_PRESENTATION=\"%s\": use renderer, framebuffer or auto\n", program,
+                           std::getenv("BBSTRO_PRESENTATION"));
+        std::exit(2);
+    }
+    return choice;
+}
+
+void drawSessionWindow() {
+    if (!windowLost()) presentPicture(screen.data());
+}
+
+void setSessionVideoMode(uint8_t mode, void (*open)()) {
+    if (mode == MODE_GRAPHICS_320X200) {
+        if (!session.window) open();
+        screen.fill(0);
+        drawSessionWindow();
+    } else {
+        closeSessionWindow();
+    }
+}
+
+void showSessionScreen(int frameRate, void (*pumpEvents)()) {
+    if (!session.window) return;
+    drawSessionWindow();
+    pumpEvents();
+    // This frame's slot on the schedule (pacing.h), slept for, not spun.
+    const PaceClock::duration period = periodOf(frameRate);
+    if (period > PaceClock::duration::zero())
+        std::this_thread::sleep_until(nextFrameAt(session.schedule, PaceClock::now(), period));
+}
+
+bool redrawAfter(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT ||
+        (event.window.event != SDL_WINDOWEVENT_EXPOSED && event.window.event != SDL_WINDOWEVENT_SIZE_CHANGED))
+        return false;
+    presentationInvalidated();
+    drawSessionWindow();
+    return true;
+}
+
+void closeSessionWindow() {
+    if (windowLost()) {
+        session.window = nullptr;
+        return;
+    }
+    closePresentation();
+    if (session.window) SDL_DestroyWindow(session.window);
+    session.window = nullptr;
+    SDL_Quit();
+}

@@ -1,0 +1,44 @@
+// window_session.h -- what the show's window and the saver do alike with their one SDL
+// window: refusing a presentation nobody offers, opening on setVideoMode's graphics mode,
+// drawing, redrawing when exposed or resized, pacing, and closing (or letting go of a
+// window that is already lost). Each backend makes its own window (its own kind, its own
+// checks) and reads its own events; the rest is here, once.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/common/pacing.h"
+#include "platform/sdl/present.h"
+
+struct WindowSession {
+    SDL_Window* window = nullptr;  // the show's window, from open() until closed
+    PaceSchedule schedule;
+};
+extern WindowSession session;
+
+// The presentation BBSTRO_PRESENTATION asks for; any other value than renderer,
+// framebuffer or auto is said on stderr under `program`'s name, and ends it with status 2.
+PresentChoice presentationChoiceOrExit(const char* program);
+
+// setVideoMode on a window: the graphics mode makes the window with `open` (once) and shows
+// a black screen; the text mode closes it.
+void setSessionVideoMode(uint8_t mode, void (*open)());
+
+// showScreen on a window: `screen` drawn, then `pumpEvents` (the backend's events, and
+// whatever else it does between frames), then this frame's slot on the schedule waited
+// for (sleeping; not at all when `frameRate` is 0). Nothing without a window.
+void showSessionScreen(int frameRate, void (*pumpEvents)());
+
+// `screen` through the presentation, unless the window is lost.
+void drawSessionWindow();
+
+// Redraws all of the window after an event that exposed or resized it; true for those.
+bool redrawAfter(const SDL_Event& event);
+
+// Frees the presentation and the window and ends SDL's video. A window another client
+// destroyed, or a dead connection, is only forgotten: tearing it down would raise more X
+// errors, and the process's end frees it. A foreign window stays: SDL lets go of it
+// without destroying it.
+void closeSessionWindow();
