@@ -182,7 +182,7 @@ struct Terminal {
     const char* program = BBSTRO_TERM;
     const char* term = "xterm-256color";
     std::string cellSize = "\x1b[6;16;8t";  // the answer to CSI 16 t ("": none)
-    std::string sixelGeometry;              // the answer to CSI ? 2 ; 1 S ("": none)
+    std::string sixelGeometry;              // the answer to CSI ? 2 ; 1 ; 0 S ("": none)
     bool pixels = true;                     // the pty tells its size in pixels too (640x400)
     int handle = -1;                        // the socket given as this descriptor, stdin/stdout /dev/null
     bool background = false;                // started in a process group of its own
@@ -279,7 +279,7 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
             {"\x1b[c", t.answers ? (t.sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c") : ""},
             {"\x1b[6n", "\x1b[25;80R"},
             {"\x1b[16t", t.cellSize},
-            {"\x1b[?2;1S", t.sixelGeometry}};
+            {"\x1b[?2;1;0S", t.sixelGeometry}};
         for (;;) {
             size_t first = std::string::npos;
             const std::pair<const char*, std::string>* which = nullptr;

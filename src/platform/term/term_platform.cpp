@@ -42,8 +42,8 @@ constexpr const char* ASK_ATTRIBUTES = "\x1b[c";
 constexpr const char* ASK_KITTY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr const char* ASK_CELL_SIZE = "\x1b[16t";
 constexpr const char* ASK_TEXT_PIXELS = "\x1b[14t";
-constexpr const char* ASK_SIXEL_GEOMETRY = "\x1b[?2;1S";
-constexpr const char* ASK_SIZE = "\x1b[999;999H\x1b[6n";  // the cursor stops at the corner
+constexpr const char* ASK_SIXEL_GEOMETRY = "\x1b[?2;1;0S";  // xterm answers it only with all three
+constexpr const char* ASK_SIZE = "\x1b[999;999H\x1b[6n";    // the cursor stops at the corner
 // Alternate screen, cursor hidden, no autowrap (a cell in the last column must not
 // scroll), default colours, cleared.
 constexpr const char* ENTER = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
