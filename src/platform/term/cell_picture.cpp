@@ -353,12 +353,23 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
             writeChanges(out, chosen);
             return out.size() - start <= budget;
         };
-        size_t fits = 1, tooMany = order.size();  // bisect: the first fits (or is sent anyway)
+        // The bytes grow about as the cells: a first guess from the whole frame's bytes,
+        // then a guess from each try, then halving what is left between what fits and
+        // what does not.
+        size_t fits = 1, tooMany = order.size();  // the first fits (or is sent anyway)
+        size_t n = std::clamp(order.size() * budget / (out.size() - start), fits, tooMany - 1);
+        for (int guesses = 0; guesses < 3 && tooMany - fits > 1; ++guesses) {
+            const bool fit = tryFirst(n);
+            (fit ? fits : tooMany) = n;
+            if (tooMany - fits <= 1) break;
+            const size_t bytes = std::max<size_t>(out.size() - start, 1);
+            n = std::clamp(n * budget / bytes + (fit ? 1 : 0), fits + 1, tooMany - 1);
+        }
         while (tooMany - fits > 1) {
-            const size_t n = (fits + tooMany) / 2;
+            n = (fits + tooMany) / 2;
             (tryFirst(n) ? fits : tooMany) = n;
         }
-        tryFirst(fits);
+        if (n != fits || out.size() - start > budget) tryFirst(fits);
     }
     for (size_t i = 0; i < now.size(); ++i)
         waited[i] = unchangedToTheEye(now[i], sent[i]) ? 0 : static_cast<uint16_t>(std::min(waited[i] + 1, 0xffff));
