@@ -1,42 +1,49 @@
 # The two commands of the README: `make run` shows the show, `make test` tests everything.
 # Both install the Debian packages they need first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Installs a set of packages when any is missing. `make test` installs every set once, first,
+# and runs the targets it shares with DEPS=: so that none looks again.
+DEPS ?= tools/install-deps.sh
+# The host's bbstro-record, which `make windows` cuts the icon from; `make test` has built
+# the whole release build by then.
+RECORDER ?= record
 
 .PHONY: run record preview build test bench web deb windows deps clean check-format tidy
 
-# Builds only the show, quietly (errors and warnings still show), then starts it.
+# Builds only the show, quietly (errors and warnings still show), then starts it. The show
+# ends with status 1 after its farewell, its normal end: make then ends quietly, with 0; any
+# other status (2: it could not start) is make's error.
 run:
-	@tools/install-deps.sh build
+	@$(DEPS) build
 	@echo "Building the show in build/release ..."
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target bbstro -j $(JOBS) >/dev/null
-	./build/release/bbstro
+	@./build/release/bbstro || { status=$$?; [ $$status -eq 1 ] || exit $$status; }
 
 # Builds only bbstro-record, as quietly.
 record:
-	@tools/install-deps.sh build
+	@$(DEPS) build
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target bbstro-record -j $(JOBS) >/dev/null
 	@echo "Built ./build/release/bbstro-record"
 
 build:
-	tools/install-deps.sh build
+	$(DEPS) build
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
 # The format check and the static analysis come first: they take a minute, a build longer.
+# Each build is configured once, and the packages are installed once, here at the start.
 test:
 	tools/install-deps.sh test
-	$(MAKE) --no-print-directory check-format
+	$(MAKE) --no-print-directory DEPS=: check-format
 	cmake --preset release
 	tools/tidy.sh build/release $(JOBS)
-	$(MAKE) --no-print-directory record
-	$(MAKE) --no-print-directory web
-	$(MAKE) --no-print-directory windows
-	cmake --build --preset windows --target bbstro_tests -j $(JOBS)
-	cmake --preset release -DBBSTRO_WINE_TESTS=ON >/dev/null
-	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
 	cmake --build --preset release -j $(JOBS)
+	$(MAKE) --no-print-directory DEPS=: web
+	$(MAKE) --no-print-directory DEPS=: RECORDER= windows
+	cmake --build --preset windows --target bbstro_tests -j $(JOBS)
+	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
@@ -47,38 +54,38 @@ preview: record
 	@cmake -DRECORD=build/release/bbstro-record -DOUTPUT=build/preview -P cmake/Preview.cmake
 
 bench: build
-	tools/install-deps.sh bench
+	$(DEPS) bench
 	python3 bench/ratios.py build/release
 
-# The web page: the show compiled to WebAssembly with Debian's emscripten, into build/web/.
+# The web page: the show compiled to WebAssembly with Debian's emscripten (preset web, in
+# build/web-build/), into build/web/.
 web:
-	tools/install-deps.sh web
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-build -DCMAKE_BUILD_TYPE=Release \
-		-DBBSTRO_WEB_OUTPUT=$(CURDIR)/build/web
-	NODE_PATH=/usr/share/nodejs cmake --build build/web-build -j $(JOBS)
+	$(DEPS) web
+	cmake --preset web
+	cmake --build --preset web -j $(JOBS)
 
 # The project's own C++ sources (as git knows them) in the house format (.clang-format).
 check-format:
-	tools/install-deps.sh lint
+	$(DEPS) lint
 	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 	@echo "check-format: every C++ source is formatted"
 
 # clang-tidy with the checks of .clang-tidy over the release build's compilation database.
 tidy:
-	tools/install-deps.sh lint
+	$(DEPS) lint
 	cmake --preset release >/dev/null
 	tools/tidy.sh build/release $(JOBS)
 
 # The Debian package of this tree, with the board data of board.cmake: build/deb/bbstro_<version>_<arch>.deb.
 deb:
-	tools/install-deps.sh deb
+	$(DEPS) deb
 	tools/make-deb.sh build/deb
 
 # The Windows programs, cross-built with mingw-w64 and SDL2/giflib/libpng from Debian's
 # source packages (built once into build/windows-deps), zipped into build/windows/.
 # The icon is cut from a frame drawn by the host's bbstro-record, hence `record` first.
-windows: record
-	tools/install-deps.sh windows
+windows: $(RECORDER)
+	$(DEPS) windows
 	tools/build-windows-deps.sh build/windows-deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)

@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "driver/driver.h"
 #include "platform/null/null_platform.h"
 #include "platform/os/files.h"
+#include "platform/record/output_files.h"
 #include "platform/record/writers.h"
 #include "reference/reference_show.h"
 #include "tables/palette.h"
@@ -34,7 +36,7 @@
 namespace {
 
 struct ToolRun {
-    int status = -1;
+    int status = -1;  // the exit status; -N for a death by signal N (never mistaken for exit(128 + N))
     std::string out, err;
 };
 
@@ -80,13 +82,13 @@ pid_t startRecord(const std::vector<std::string>& args, const std::string& dir, 
     return pid;
 }
 
-// Waits for a run of startRecord; a death by signal N is status 128 + N, as in a shell.
+// Waits for a run of startRecord.
 ToolRun finishRecord(pid_t pid, const std::string& dir, const std::string& stdoutPath = "") {
     const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
     ToolRun r;
     int status = 0;
     waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     if (stdoutPath.empty()) r.out = slurp(outFile);
     r.err = slurp(errFile);
     unlink(outFile.c_str());
@@ -390,6 +392,76 @@ TEST(Record, PngFramesIntoADirectoryOrOneFile) {
     ASSERT_EQ(p.height, 2400);
     expectScaledFrame(p.pixels.data(), 10, 12, 7);
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"frames", "still.png"}));
+}
+
+// The zlib stream of a PNG file: its IDAT chunks' data, joined.
+std::string idatStream(const std::string& file) {
+    std::string stream;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(file[at + i])); };
+        const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (file.compare(at + 4, 4, "IDAT") == 0) stream += file.substr(at + 8, length);
+        at += 12 + length;
+    }
+    return stream;
+}
+
+std::string inflated(const std::string& stream) {
+    std::string data(1 << 24, '\0');
+    uLongf size = data.size();
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(stream.data()),
+                         stream.size()),
+              Z_OK);
+    data.resize(size);
+    return data;
+}
+
+// What zlib makes of `data` at `level`, with libpng's other settings for unfiltered rows.
+std::string deflated(const std::string& data, int level) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// The settings chosen for speed are the ones in the file: every row unfiltered (filter
+// byte 0), and the stream as zlib's level 4 makes it -- not another level's, which would
+// decode alike.
+TEST(Record, PngRowsAreUnfilteredAndDeflatedAtLevelFour) {
+    TempDir dir;
+    const ToolRun r = record({"--frames", "1", "--start", "90", "--scale", "2", "-o", "still.png"}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stream = idatStream(slurp(dir.path + "/still.png"));
+    const std::string rows = inflated(stream);
+    constexpr size_t WIDTH = 640, HEIGHT = 400;
+    ASSERT_EQ(rows.size(), HEIGHT * (1 + WIDTH));
+    const Surface& frame = expectedFrame(90);
+    for (size_t y = 0; y < HEIGHT; ++y) {
+        ASSERT_EQ(rows[y * (1 + WIDTH)], 0) << "row " << y << "'s filter";
+        for (size_t x = 0; x < WIDTH; x += 2)
+            ASSERT_EQ(static_cast<uint8_t>(rows[y * (1 + WIDTH) + 1 + x]), frame[y / 2 * 320 + x / 2]);
+    }
+    EXPECT_TRUE(stream == deflated(rows, 4)) << "not level 4's stream";
+    for (int other : {3, 5, 6})
+        EXPECT_FALSE(stream == deflated(rows, other)) << "level " << other << " makes the same stream: no check";
+}
+
+// An earlier set is what the recorder itself names so: "frame-", four digits or more,
+// ".png", in those letters. A directory holding any other name is not replaced.
+TEST(Record, OnlyTheRecordersOwnNamesAreFrames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"frame-0001.png", true},   {"frame-9999.png", true},   {"frame-100000.png", true}, {"frame-123.png", false},
+        {"frame-.png", false},      {"frame-00a1.png", false},  {"frame-0001.PNG", false},  {"Frame-0001.png", false},
+        {"frame-0001.png~", false}, {".frame-0001.png", false}, {"frame-+001.png", false},  {"frame-0001.gif", false},
+    };
+    for (const auto& [name, frame] : cases) EXPECT_EQ(isFrameName(name), frame) << name;
 }
 
 TEST(Record, RawAndRgbStreamsByteForByte) {
@@ -776,12 +848,12 @@ TEST(Record, AnInterruptLeavesWhatWasThere) {
     struct Signal {
         int number;
         const char* name;
-        int status;  // SIGQUIT: no core of a program that has cleaned up
+        int status;  // dies of the signal; SIGQUIT: exits 128 + N, no core of a program that has cleaned up
     };
     const Signal signals[] = {
-        {SIGINT, "SIGINT", 128 + SIGINT},
-        {SIGTERM, "SIGTERM", 128 + SIGTERM},
-        {SIGHUP, "SIGHUP", 128 + SIGHUP},
+        {SIGINT, "SIGINT", -SIGINT},
+        {SIGTERM, "SIGTERM", -SIGTERM},
+        {SIGHUP, "SIGHUP", -SIGHUP},
         {SIGQUIT, "SIGQUIT", 128 + SIGQUIT},
     };
     const std::vector<std::string> runs[] = {
@@ -868,7 +940,7 @@ TEST(Record, AnInterruptWhileWaitingForAReader) {
     if (!ended) kill(pid, SIGKILL);
     const ToolRun r = finishRecord(pid, dir.path);
     EXPECT_TRUE(ended) << "still waiting after SIGINT";
-    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_EQ(r.status, -SIGINT) << r.err;
     EXPECT_NE(r.err.find("interrupted by SIGINT"), std::string::npos) << r.err;
     EXPECT_TRUE(S_ISFIFO(modeOf(dir.path + "/fifo")));
 }
@@ -879,12 +951,16 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     const std::string& d = dir.path;
     const auto isGif = [](const std::string& path) { return slurp(path).compare(0, 4, "GIF8") == 0; };
 
-    // Permission bits are kept, whatever the umask (022 here) would give a new file.
-    for (unsigned mode : {0600u, 0640u, 0660u, 0755u}) {
+    // Permission bits are kept, whatever the umask (022 here) would give a new file; the
+    // set-ID bits are not, since the file is a new one (and no program).
+    const std::pair<unsigned, unsigned> modes[] = {{0600, 0600}, {0640, 0640},  {0660, 0660},
+                                                   {0755, 0755}, {04755, 0755}, {02750, 0750}};
+    for (const auto& [mode, kept] : modes) {
         put(d + "/kept.gif", "old");
         chmod((d + "/kept.gif").c_str(), mode);
+        ASSERT_EQ(modeOf(d + "/kept.gif") & 07777, mode);
         ASSERT_EQ(record({"--frames", "2", "-o", "kept.gif"}, d).status, 0);
-        EXPECT_EQ(modeOf(d + "/kept.gif") & 07777, mode);
+        EXPECT_EQ(modeOf(d + "/kept.gif") & 07777, kept) << std::oct << mode;
         EXPECT_TRUE(isGif(d + "/kept.gif"));
     }
     // So is the owner, where the process may give it (root may).
@@ -910,6 +986,22 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     EXPECT_TRUE(isGif(d + "/sub/real.gif"));
     EXPECT_TRUE(isGif(d + "/sub/new.gif"));
     EXPECT_EQ(snapshot(d + "/sub").size(), 2u);  // no temporary left there either
+
+    // A relative link is read from the directory it lies in, not the current one, at every
+    // step of a chain: out/chain.gif -> ../sub/step.gif -> final.gif is sub/final.gif.
+    ASSERT_EQ(mkdir((d + "/out").c_str(), 0755), 0);
+    put(d + "/out/real.gif", "old");
+    ASSERT_EQ(symlink("real.gif", (d + "/out/link.gif").c_str()), 0);
+    ASSERT_EQ(symlink("../sub/step.gif", (d + "/out/chain.gif").c_str()), 0);
+    ASSERT_EQ(symlink("final.gif", (d + "/sub/step.gif").c_str()), 0);
+    ASSERT_EQ(record({"--frames", "2", "-o", "out/link.gif"}, d).status, 0);
+    ASSERT_EQ(record({"--frames", "2", "-o", "out/chain.gif"}, d).status, 0);
+    EXPECT_TRUE(isGif(d + "/out/real.gif"));
+    EXPECT_TRUE(isGif(d + "/sub/final.gif"));
+    EXPECT_TRUE(S_ISLNK(modeOf(d + "/out/link.gif")) && S_ISLNK(modeOf(d + "/out/chain.gif")));
+    EXPECT_TRUE(S_ISLNK(modeOf(d + "/sub/step.gif")));
+    for (const char* stray : {"/real.gif", "/final.gif", "/out/final.gif", "/out/step.gif"})
+        EXPECT_EQ(modeOf(d + stray), 0u) << stray;
 
     // A hard link: the name given gets the new file, the other name keeps the old one.
     put(d + "/a.gif", "old");
@@ -950,20 +1042,72 @@ TEST(Record, WhatIsThereKeepsItsKindModeAndLinks) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(isGif(d + "/" + longest));
 
-    // A link in a shared sticky directory (as /tmp) that belongs to someone else is not
-    // followed, as the system itself refuses: it could point at any file of ours.
-    if (geteuid() == 0) {
-        ASSERT_EQ(mkdir((d + "/shared").c_str(), 0777), 0);
-        chmod((d + "/shared").c_str(), 01777);
-        put(d + "/victim", "precious");
-        ASSERT_EQ(symlink("../victim", (d + "/shared/show.gif").c_str()), 0);
-        ASSERT_EQ(lchown((d + "/shared/show.gif").c_str(), 12345, 12345), 0);
-        r = record({"--frames", "2", "-o", "shared/show.gif"}, d);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("not followed"), std::string::npos) << r.err;
-        EXPECT_EQ(slurp(d + "/victim"), "precious");
-    }
     for (const std::string& name : dir.files()) EXPECT_NE(name.rfind(".bbstro-record-", 0), 0u) << name;
+}
+
+// In a sticky directory anyone may write to (as /tmp), a link is followed when it is the
+// user's own or the directory owner's, as the system itself does for programs that open
+// through links; anybody else's is refused, since it could point at any file of ours.
+// Root makes such a directory of another user here; anyone else has /tmp itself (root's),
+// where a link of one's own must be followed.
+TEST(Record, ALinkInAStickyDirectoryIsFollowedWhenItsOwnerMayBeTrusted) {
+    TempDir dir;
+    const std::string& d = dir.path;
+    const uid_t me = geteuid();
+    constexpr uid_t OWNER = 4242, STRANGER = 12345;
+    struct Case {
+        const char* what;
+        unsigned mode;  // of the directory, which OWNER owns
+        uid_t link;     // the link's owner
+        bool followed;
+    };
+    std::vector<Case> cases;
+    std::string shared = d + "/shared";
+    if (me == 0) {
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(chown(shared.c_str(), OWNER, OWNER), 0);
+        cases = {
+            {"one's own link", 01777, me, true},
+            {"the directory owner's link", 01777, OWNER, true},
+            {"a stranger's link", 01777, STRANGER, false},
+            {"a stranger's link where only the owner may write", 01755, STRANGER, true},
+            {"a stranger's link in a directory that is not sticky", 0777, STRANGER, true},
+        };
+    } else {
+        struct stat tmp;
+        if (stat("/tmp", &tmp) != 0 || !(tmp.st_mode & S_ISVTX) || !(tmp.st_mode & S_IWOTH) || tmp.st_uid == me)
+            GTEST_SKIP() << "no sticky directory of another user to try a link in";
+        shared = "/tmp";
+        cases = {{"one's own link in /tmp", tmp.st_mode & 07777, me, true}};
+    }
+    const std::string link = shared + "/bbstro-record-link-" + std::to_string(getpid()) + ".gif";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (me == 0) {
+            ASSERT_EQ(chmod(shared.c_str(), c.mode), 0);
+        }
+        put(d + "/target.gif", "precious");
+        ASSERT_EQ(symlink(me == 0 ? "../target.gif" : (d + "/target.gif").c_str(), link.c_str()), 0);
+        if (me == 0) {
+            ASSERT_EQ(lchown(link.c_str(), c.link, c.link), 0);
+        }
+        const ToolRun r = record({"--frames", "2", "-o", link}, d);
+        if (c.followed) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(slurp(d + "/target.gif").compare(0, 4, "GIF8"), 0);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("a symbolic link of another user in a shared directory is not followed"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(slurp(d + "/target.gif"), "precious");
+        }
+        EXPECT_TRUE(S_ISLNK(modeOf(link)));
+        unlink(link.c_str());
+    }
+    const std::vector<std::string> left =
+        me == 0 ? std::vector<std::string>{"shared", "target.gif"} : std::vector<std::string>{"target.gif"};
+    EXPECT_EQ(dir.files(), left);  // no temporary
 }
 
 // A directory of frames is put in place as a whole: a second run replaces the first run's
@@ -979,11 +1123,18 @@ TEST(Record, ASecondSetOfFramesReplacesTheFirstAsAWhole) {
     };
     ASSERT_EQ(record({"--frames", "5", "--format", "png", "-o", "frames"}, d).status, 0);
     EXPECT_EQ(modeOf(d + "/frames") & 07777, 0755u);  // a new directory: 0777 less the umask
-    chmod((d + "/frames").c_str(), 0750);
+    // Its mode is kept, the set-group-ID bit of a shared directory too.
+    chmod((d + "/frames").c_str(), 02750);
     ASSERT_EQ(record({"--frames", "3", "--start", "10", "--format", "png", "-o", "frames/"}, d).status, 0);
     EXPECT_EQ(frames("frames"), (std::vector<std::string>{"/frame-0010.png", "/frame-0011.png", "/frame-0012.png"}));
-    EXPECT_EQ(modeOf(d + "/frames") & 07777, 0750u);
+    EXPECT_EQ(modeOf(d + "/frames") & 07777, 02750u);
     expectScaledFrame(readPng(d + "/frames/frame-0011.png").pixels.data(), 1, 1, 11);
+    // A name that reaches the directory through "." or ".." is the directory itself.
+    ASSERT_EQ(record({"--frames", "1", "--start", "20", "--format", "png", "-o", "frames/."}, d).status, 0);
+    EXPECT_EQ(frames("frames"), std::vector<std::string>{"/frame-0020.png"});
+    ASSERT_EQ(record({"--frames", "1", "--start", "21", "--format", "png", "-o", "frames/../frames"}, d).status, 0);
+    EXPECT_EQ(frames("frames"), std::vector<std::string>{"/frame-0021.png"});
+    EXPECT_EQ(modeOf(d + "/frames") & 07777, 02750u);
 
     // An empty directory is taken; a link to a directory stays a link.
     ASSERT_EQ(mkdir((d + "/empty").c_str(), 0700), 0);

@@ -1,5 +1,11 @@
 // tables_test.cpp -- the height map, the light spot table and the light paths against
 // the figures they are designed to give.
+//
+// Where the golden figures come from: each was worked out apart from this code, from the
+// tile's drawing and the rules alone, by a plain transcription of each rule (a few lines of
+// Python, each step as written: whole numbers, floor division, round to nearest) and, where
+// it is short, by hand; the comment beside each says how. A figure that changes means the
+// table changed, never that the figure should be re-read from the code.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +23,7 @@ namespace {
 long sum(const Surface& s) { return std::accumulate(s.begin(), s.end(), 0L); }
 
 TEST(HeightMap, TileHasItsTwoLevels) {
+    // Counted in the drawing: the full stops (10) and the X's (50) of its 32 rows.
     EXPECT_EQ(std::count(logoTile.begin(), logoTile.end(), 10), 526);
     EXPECT_EQ(std::count(logoTile.begin(), logoTile.end(), 50), 498);
     // A few rows read straight off the drawing (row 0 and row 28).
@@ -38,10 +45,16 @@ TEST(HeightMap, HeightsAfterTilingAndEachPass) {
     buildHeightMap(built);
     EXPECT_EQ(built, twice);
 
+    // By hand: a tile's heights sum to 526 * 245 + 498 * 205 = 230,960; rows 0-191 are 60
+    // whole tiles and rows 192-199 ten copies of tile rows 0-7 (55,880 each), so
+    // 60 * 230,960 + 10 * 55,880 = 14,416,400. The two passes: the transcription of the
+    // pass, p = 320 .. 63,679 in order, h[p] = (h[p-1] + h[p+1] + 2 * h[p+320]) // 4 in place.
     EXPECT_EQ(sum(tiled), 14416400);
     EXPECT_EQ(sum(once), 14382344);
     EXPECT_EQ(sum(twice), 14350572);
 
+    // (3, 1) and (4, 1) by hand: (245 + 205 + 2 * 245) / 4 = 235, then (235 + 205 + 2 * 205) / 4 = 212;
+    // the others from the same transcription.
     struct Case {
         int x, y, tiled, once, twice;
     };
@@ -77,6 +90,8 @@ TEST(HeightMap, FinishedMapSpansTheLevelsAndSlopes) {
             maxNx = std::max(maxNx, std::abs(h[y * 320 + x + 1] - h[y * 320 + x - 1]));
             maxNy = std::max(maxNy, std::abs(h[(y + 1) * 320 + x] - h[(y - 1) * 320 + x]));
         }
+    // From the transcription's finished map: 41 heights (205-245, each of them), steepest
+    // neighbours 33 apart across and 40 down (at row 1: row 0, never smoothed, over row 2).
     EXPECT_EQ(maxNx, 33);
     EXPECT_EQ(maxNy, 40);
 }
@@ -97,6 +112,10 @@ TEST(LightTable, EntriesCountsAndSum) {
         SCOPED_TRACE(testing::Message() << "(" << c.row << ", " << c.column << ")");
         EXPECT_EQ(t.entry[c.row * 256 + c.column], c.value);
     }
+    // The transcription of the rule over all 65,536 entries: d = round(sqrt(dx^2 + dy^2)),
+    // entry 255 - 2d when d <= 127, else 0. The value counts by hand: 255 at the centre
+    // alone, 253 at the eight points within distance 1.5; non-zero exactly where
+    // dx^2 + dy^2 <= 16,256 (127.5^2 = 16,256.25): the 51,101 whole points of that disc.
     long total = 0;
     std::map<int, int> count;
     for (uint8_t v : t.entry) {
@@ -177,6 +196,9 @@ TEST(LightPaths, TableRowsAndRelations) {
     expected.insert(expected.end(), {150, 180, 210});
     for (int i = 265; i <= 275; ++i) expected.push_back(i);
     expected.push_back(330);
+    // By hand: x1 + x2 is 320 only where s * 110 is a multiple of 128 (s = 0, +-64, +-128,
+    // with s = round(128 sin i)), at these 28 indices; otherwise the two floors lose one.
+    // The 166 entries below the directly rounded ellipse: the transcription of the rule.
     EXPECT_EQ(sum320, expected);
     EXPECT_EQ(sum320.size(), 28u);
     EXPECT_EQ(xLower, 166);

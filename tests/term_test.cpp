@@ -330,7 +330,7 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
     char chunk[4096];
     for (ssize_t n; (n = read(errPipe[0], chunk, sizeof chunk)) > 0;) s.err.append(chunk, static_cast<size_t>(n));
     close(errPipe[0]);
-    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);  // a death is never an exit
     return s;
 }
 

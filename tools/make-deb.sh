@@ -2,8 +2,9 @@
 # make-deb.sh -- builds the Debian package of this source tree, board data included.
 # Usage: tools/make-deb.sh OUTDIR
 #
-# The tree is copied to OUTDIR/bbstro-<version>/ (without build/, .git and node_modules)
-# and built there with dpkg-buildpackage, so the source tree stays as it is. Leaves
+# The project's sources are copied to OUTDIR/bbstro-<version>/ (tools/copy-sources.sh: what
+# git tracks, never a build folder nor OUTDIR itself, wherever they lie) and built there
+# with dpkg-buildpackage, so the source tree stays as it is. Leaves
 # OUTDIR/bbstro_<version>_<arch>.deb, with the .buildinfo and .changes beside it.
 set -euo pipefail
 
@@ -19,8 +20,7 @@ arch=$(dpkg-architecture -q DEB_HOST_ARCH)
 tree="$out/bbstro-$version"
 
 rm -rf "$tree" "$out/bbstro_${version}_${arch}".{deb,buildinfo,changes} "$out/bbstro-dbgsym_${version}_${arch}.deb"
-mkdir -p "$tree"
-tar -C "$src" --exclude=./build --exclude=./.git --exclude=node_modules -cf - . | tar -C "$tree" -xf -
+"$src/tools/copy-sources.sh" "$src" "$tree"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 (cd "$tree" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \

@@ -319,7 +319,9 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(len(os.listdir(where)), 2, "no temporary file appeared")
         recording.send_signal(signal.SIGINT)
         _, err = recording.communicate(timeout=60)
-        self.assertNotEqual(recording.returncode, 0)
+        # The status the system's own Ctrl+C handler ends a process with (STATUS_CONTROL_C_EXIT),
+        # of which wine hands the low byte on: an exit, not a crash nor a signal's death.
+        self.assertEqual(recording.returncode, 0xC000013A & 0xFF, err)
         self.assertIn(b"Ctrl+C", err)
         self.assert_only_the_old_file_in(where)
 
@@ -366,10 +368,13 @@ if __name__ == "__main__":
     ZIP, UNIT_TESTS, ICON, RECORD, FINDER = (os.path.abspath(p) for p in (args.zip, args.unit_tests, args.icon,
                                                                           args.record, args.frames))
     PREFIX = os.path.abspath(args.prefix)
-    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
+    # Without the Windows build there is nothing to test: skipped (77), not failed. make test
+    # builds it before the release tests run, so there the test always runs.
     for path in (ZIP, UNIT_TESTS, ICON):
         if not os.path.exists(path):
-            sys.exit("windows_test.py: %s is missing (make test builds it, after make windows)" % path)
+            print("windows_test.py: skipped: %s is missing (make windows builds it)" % path)
+            sys.exit(77)
+    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
     WINE = find_wine()
     unpacked = tempfile.mkdtemp()
     with zipfile.ZipFile(ZIP) as z:

@@ -46,7 +46,10 @@ void syncDirectory(const std::string& path) {
 // The owner and group of `like`, where the process may give them (only root may give a
 // file away; a member of the group may give it the group).
 void takeOwner(int fd, const struct stat& like) {
-    if (fchown(fd, like.st_uid, like.st_gid) != 0) (void)fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+    if (fchown(fd, like.st_uid, like.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+        // Neither: the file stays the process's own, group and all, as a new file of its
+        // would be. Best effort; no caller fails for it.
+    }
 }
 
 }  // namespace
@@ -238,7 +241,10 @@ bool replaceDirectory(const std::string& fresh, const std::string& target, std::
         syncDirectory(parentOf(target));
         return true;
     }
-    if (chown(fresh.c_str(), st.st_uid, st.st_gid) != 0) (void)chown(fresh.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    if (chown(fresh.c_str(), st.st_uid, st.st_gid) != 0 &&
+        chown(fresh.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // As in takeOwner: the directory stays the process's own, group and all.
+    }
     if (chmod(fresh.c_str(), st.st_mode & 07777) != 0) {
         reason = lastError();
         return false;
