@@ -1,15 +1,18 @@
-# board.cmake -- the board's own data, built into the show. A sysop edits this file (or
-# passes -DNAME=value to cmake), runs `make preview` to see both pages, and rebuilds; the
-# build checks every value against the layout and the font and stops with a message
-# naming the setting and the rule it breaks. Each setting left out keeps its default.
+# board.cmake -- the board's own data, built into the show: the board shown when no board
+# file (board.toml, read by every program when it starts: see the README) says otherwise.
+# A sysop who builds edits this file (or passes -DNAME=value to cmake), runs `make preview`
+# to see both pages, and rebuilds; the build checks every value with the programs' own
+# check and stops with a message naming the setting and the rule it breaks. Each setting
+# left out keeps its default.
 #
 # Every value is one string in double quotes, read literally: a backslash is written "\\"
 # and a "$" before "{" as "\${" (CMake's own quoting; it means the same as through -D).
 # Spaces at either end of a value are dropped. Values on a page may use any character of
 # code page 437, typed in UTF-8 (box drawing, blocks, "■", "·"); values that are also
-# printed on the terminal (the name, the dial-up numbers, the farewell lines) are
-# printable ASCII without "$" (the farewell text would end there). A line of text that is
-# shorter or longer than the designed one keeps the designed centre.
+# printed on the terminal (the dial-up numbers, the farewell lines) are printable ASCII
+# without "$" (the farewell text would end there). The farewell prints the name in its
+# ASCII form ("ö" as "oe"), or as BBSTRO_FAREWELL_NAME spells it. A line of text, or of
+# names, that is shorter or longer than the designed one keeps the designed centre.
 # A list of names is written as names separated by ";" (so a name cannot contain ";";
 # it may contain spaces).
 # The defaults are made up: the numbers use the unassigned country code +00 and the mail
@@ -19,8 +22,11 @@
 # until removed (-UNAME, or a fresh build directory); configuring says so for each one.
 
 # The board's name: the first page's title and the farewell's first two lines
-# (printable ASCII; at most 29 characters)
+# (at most 29 characters)
 board_setting(BBSTRO_NAME "VeLMoRiNDe")
+# The name as the farewell prints it (printable ASCII, at most 29 characters; empty: the
+# name's own ASCII form)
+board_setting(BBSTRO_FAREWELL_NAME "")
 
 # First page: the lines under the title (at most 38, 38, 38, 38, 38, 33 and 37 characters)
 board_setting(BBSTRO_PAGE_A_4 ".[PoLaNd].")
@@ -48,8 +54,8 @@ board_setting(BBSTRO_PAGE_B_4 "....PolisH HQ FoR:....")
 board_setting(BBSTRO_PAGE_B_8 "....DistrO SitE FoR:....")
 board_setting(BBSTRO_PAGE_B_15 ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE.")
 
-# Second page: the groups. Each line is a field of fixed width; shorter names are padded
-# with spaces at the field's end, longer ones are refused.
+# Second page: the groups. Each line is a field of fixed width; shorter names are centred
+# in it as a whole, longer ones are refused.
 # World HQ for: 2 names, each between dots (names take at most 8 characters together)
 board_setting(BBSTRO_WORLD_HQ "NULL;VOID")
 # Polish HQ for, first line: 4 names joined by '.' (29 characters at most)
@@ -76,3 +82,8 @@ board_setting(BBSTRO_MORE_2 "PALETTE;GLYPH;KERNEL")
 # they fit an 80-column screen)
 board_setting(BBSTRO_FAREWELL_3 ".CoDeD By QiRoB/TAVRE^Hesk.")
 board_setting(BBSTRO_FAREWELL_4 ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE....CALL NOW!")
+
+# Who made the art and for which group, for an ANSI picture's SAUCE record (at most 20
+# characters each; nothing of the show draws them; empty when not given)
+board_setting(BBSTRO_AUTHOR "")
+board_setting(BBSTRO_GROUP "")

@@ -39,6 +39,9 @@ frame = fastest["BM_WholeFrame_Shipped"] / 120
 print("%-52s %6.2f    of a whole frame (%.1f us)" % ("frame to 32-bit pixels (one lookup a pixel)",
                                                    fastest["BM_ScreenToPixels"] / frame, fastest["BM_ScreenToPixels"]))
 print("%-52s %6.0f us" % ("start-up, all tables", fastest["BM_StartUp"]))
+print("%-52s %6.0f us   (%.2f of the tables' start-up)" % ("start-up, a board file read, checked and applied",
+                                                          fastest["BM_BoardFile"],
+                                                          fastest["BM_BoardFile"] / fastest["BM_StartUp"]))
 benchmarks = json.loads(out)["benchmarks"]
 
 

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/reference/reference_show.h"
+#include "driver/board_in_effect.h"
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "export_yardstick.h"
 #include "platform/common/colour_registers.h"
@@ -20,6 +22,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -119,6 +124,40 @@ void BM_StartUp(benchmark::State& state) {
         startShow();
         benchmark::ClobberMemory();
     }
+}
+
+// The board file at start-up: a board of every kind of value read from a file, checked and
+// made the one in effect (the pages' records and the farewell built), as each program does
+// before its first frame.
+constexpr const char* BENCH_BOARD = R"(# a board of its own
+name = "F\u00f6rde"
+dial_1 = "+49 431 555 0100"
+dial_2 = "+49 431 55599"
+mail = "sysop@foerde.invalid"
+world_hq = ["NULL", "VOID"]
+polish_hq_1 = ["PIXEL FORGE", "ACME", "ZEROPAGE", "ORB"]
+distro_3 = ["GOURAUD", "PHONG", "VOXEL SPACE", "TEXEL", "MIPMAP"]
+farewell_4 = ".CALL NOW!"
+[page_a]
+line_4 = "\u2554\u2550 \u25a0 GeRmAnY \u25a0 \u2550\u2557"
+line_12 = "Sysop: ANNA / DiE F\u00d6RDE"
+[page_b]
+line_2 = "\u00b7\u00b7\u00b7\u00b7WoRlD HQ FoR:\u00b7\u00b7\u00b7\u00b7"
+line_15 = ".CaLL ThE F\u00f6RDE."
+)";
+
+void BM_BoardFile(benchmark::State& state) {
+    const std::string path = "/tmp/bbstro-bench-board-" + std::to_string(getpid()) + ".toml";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << BENCH_BOARD;
+    }
+    for (auto _ : state) {
+        if (!startBoard(path)) state.SkipWithError("the board file was refused");
+        benchmark::ClobberMemory();
+    }
+    (void)std::remove(path.c_str());
+    applyBoard(builtBoard());
 }
 
 // Export: each frame made by the show from its first and written by bbstro-record's writers
@@ -228,5 +267,6 @@ BENCHMARK(BM_WholeFrame_Yardstick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFrame_Shipped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenToPixels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardFile)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

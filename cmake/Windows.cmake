@@ -40,6 +40,12 @@ bbstro_windows_resources(bbstro-record "bbstro-record, the show as GIF, PNG or r
 set(_name "bbstro-${PROJECT_VERSION}-win64")
 set(_stage "${CMAKE_BINARY_DIR}/zip/${_name}")
 set(_zip "${BBSTRO_ZIP_DIR}/${_name}.zip")
+# "Invented" only where they are: a build of another board.cmake carries that board's data.
+if(BBSTRO_BOARD_IS_DEFAULT)
+    set(BBSTRO_BOARD_ABOUT "The ones built into\nthis download are invented (the numbers use the unassigned country code +00).")
+else()
+    set(BBSTRO_BOARD_ABOUT "The ones built into\nthis download are the board's that built it (its board.cmake).")
+endif()
 configure_file("${PROJECT_SOURCE_DIR}/windows/README.txt" "${CMAKE_BINARY_DIR}/windows/README.txt" @ONLY)
 # The font's credit: the comment its header opens with.
 file(READ "${BBSTRO_FONT_DIR}/SDL2/SDL2_gfxPrimitives_font.h" _font)

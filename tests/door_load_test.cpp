@@ -39,12 +39,6 @@ struct Caller {
     int status = -1;
 };
 
-size_t count(const std::string& s, const char* what, size_t from) {
-    size_t n = 0;
-    for (size_t at = s.find(what, from); at != std::string::npos; at = s.find(what, at + std::strlen(what))) ++n;
-    return n;
-}
-
 // Processor time the process has used, in seconds.
 double processorSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -176,7 +170,9 @@ TEST(DoorLoad, FiftyCallersAtOnce) {
     for (size_t k = 0; k < callers.size(); ++k) {
         Caller& c = callers[k];
         keyAt[k] = c.out.size();
-        if (c.fd >= 0) EXPECT_EQ(write(c.fd, "q", 1), 1);
+        if (c.fd >= 0) {
+            EXPECT_EQ(write(c.fd, "q", 1), 1);
+        }
     }
     ASSERT_TRUE(serve(callers, [&] {
         for (const Caller& c : callers)

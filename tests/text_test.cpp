@@ -215,17 +215,6 @@ TEST(Pages, EveryLineOfThisBoardStaysInThePictureAtItsPlace) {
 // A line of text keeps the designed centre: a text of length n on a line designed with
 // lead L and a text of length T gets floor(L + (T - n) / 2) spaces (at least 0) before it,
 // and spaces after it up to the designed record length.
-struct CentredLine {
-    const char* BoardData::*text;
-    int line, lead, designed, length;  // line: index in the block; length: designed record
-};
-const CentredLine CENTRED[] = {
-    {&BoardData::pageA4, 3, 13, 10, 40},  {&BoardData::pageA5, 4, 8, 18, 39},   {&BoardData::pageA6, 5, 3, 28, 40},
-    {&BoardData::pageA7, 6, 2, 33, 40},   {&BoardData::pageA8, 7, 7, 20, 40},   {&BoardData::pageA12, 11, 8, 28, 46},
-    {&BoardData::pageA13, 12, 8, 24, 42}, {&BoardData::pageB2, 17, 9, 21, 41},  {&BoardData::pageB4, 19, 8, 22, 32},
-    {&BoardData::pageB8, 23, 7, 24, 33},  {&BoardData::pageB15, 30, 0, 40, 42},
-};
-
 std::string centredRecord(const std::string& text, int lead, int designed, int length) {
     const int n = static_cast<int>(text.size());
     const int before = std::max(0, static_cast<int>(std::floor(lead + (designed - n) / 2.0)));
@@ -233,9 +222,13 @@ std::string centredRecord(const std::string& text, int lead, int designed, int l
 }
 
 void expectRecordsFollow(const BoardData& board, const PageBlock& block) {
-    for (const CentredLine& c : CENTRED)
-        EXPECT_EQ(recordText(block, c.line), centredRecord(board.*c.text, c.lead, c.designed, c.length))
-            << "record " << c.line + 1;
+    for (int i = 0; i < PAGE_LINE_COUNT; ++i) {
+        const PageLine& c = PAGE_LINES[i];
+        if (c.form != LineForm::Centred || c.setting == NAME) continue;
+        EXPECT_EQ(recordText(block, i), centredRecord(valuesOf(board, static_cast<Setting>(c.setting))[0], c.lead,
+                                                      c.length, c.lead + c.length + c.trail))
+            << "record " << i + 1;
+    }
     const std::string title = ".\xFE " + std::string(board.name) + " BBS \xFE.";
     EXPECT_EQ(recordText(block, 1), centredRecord(title, 9, 20, 40));
     EXPECT_EQ(recordText(block, 8), "       Email   " + std::string(board.mail) + "   ");
@@ -296,7 +289,10 @@ BoardData sampleBoard() {
             .more2 = {"i", "j", "k"},
             .pageB15 = "K",
             .farewell3 = "3",
-            .farewell4 = "4"};
+            .farewell4 = "4",
+            .farewellName = "",
+            .author = "",
+            .group = ""};
 }
 
 // The longest text each line takes when every character has ink in all eight columns
@@ -311,7 +307,7 @@ const Room ROOMS[] = {
     {&BoardData::pageA12, 33}, {&BoardData::pageA13, 37}, {&BoardData::dial1, 23},  {&BoardData::dial2, 14},
     {&BoardData::pageB2, 38},  {&BoardData::pageB4, 38},  {&BoardData::pageB8, 38}, {&BoardData::pageB15, 39}};
 
-// Short names are padded at the field's end so every record keeps its designed length; a
+// Short names are centred in their field and every record keeps its designed length; a
 // name one character too long does not fit.
 TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
     BoardData board = sampleBoard();
@@ -320,8 +316,10 @@ TEST(Pages, BoardDataIsPaddedToItsFieldOrRefused) {
     const int lengthsB[] = {38, 41, 36, 32, 34, 34, 32, 33, 47, 37, 43, 64, 38, 38, 42};
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(static_cast<int>(recordText(block, 16 + i).size()), lengthsB[i]) << "pageB line " << i + 1;
-    EXPECT_EQ(recordText(block, 16 + 4), "    C.D.E.F" + std::string(29 - 7, ' ') + " ");
-    EXPECT_EQ(recordText(block, 16 + 2), std::string(12, ' ') + "\xF9 A \xF9 B \xF9" + std::string(15 - 9 + 9, ' '));
+    // A line of names shorter than its field is centred in it as a whole, by the rule of
+    // the other lines: lead 4 + floor((29 - 7) / 2) and lead 12 + floor((15 - 9) / 2).
+    EXPECT_EQ(recordText(block, 16 + 4), std::string(15, ' ') + "C.D.E.F" + std::string(12, ' '));
+    EXPECT_EQ(recordText(block, 16 + 2), std::string(15, ' ') + "\xF9 A \xF9 B \xF9" + std::string(12, ' '));
 
     board.polishHq3[2] = "MMMMMMMMMMMMMMMMMMMMMMMMMM";  // 3 names of 1+1+26 and 2 dots: 30 > 25
     EXPECT_FALSE(buildPageBlock(board).fits);

@@ -3,7 +3,7 @@
 # Usage: tools/install-deps.sh build|test|web|windows|lint|deb|bench
 set -euo pipefail
 
-build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev
+build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev libtomlplusplus-dev
        libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev)
 e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 python3-pil tmux xterm)
 web=(emscripten nodejs npm python3 chromium)
@@ -11,6 +11,8 @@ web=(emscripten nodejs npm python3 chromium)
 # unpacks them), static zlib, the zip; wine and googletest's sources to test them.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick
          wine64 googletest)
+# The board file fuzzer (libFuzzer is clang's).
+fuzz=(clang-14 libfuzzer-14-dev)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
 # make bench: the terminal peer the cells are measured against (mpv --vo=tct).
@@ -22,7 +24,8 @@ package=(lintian desktop-file-utils appstream man-db xscreensaver)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${bench[@]}") ;;
+    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${fuzz[@]}"
+                  "${bench[@]}") ;;
     web) wanted=("${build[@]}" "${web[@]}") ;;
     windows) wanted=("${build[@]}" "${windows[@]}") ;;
     lint) wanted=("${build[@]}" "${lint[@]}") ;;

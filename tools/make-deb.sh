@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # make-deb.sh -- builds the Debian package of this source tree, board data included.
-# Usage: tools/make-deb.sh OUTDIR
+# Usage: tools/make-deb.sh [--version] OUTDIR
 #
 # The project's sources are copied to OUTDIR/bbstro-<version>/ (tools/copy-sources.sh: what
 # git tracks, never a build folder nor OUTDIR itself, wherever they lie) and built there
 # with dpkg-buildpackage, so the source tree stays as it is. Leaves
-# OUTDIR/bbstro_<version>_<arch>.deb, with the .buildinfo and .changes beside it.
+# OUTDIR/bbstro_<version>_<arch>.deb, with the .buildinfo and .changes beside it, and
+# nothing else of earlier runs. A board.cmake with other values than the defaults gets the
+# version <version>+board<UTC time>, which sorts after the stock package and after every
+# earlier build, so that apt installs it over either.
+#   make-deb.sh --version OUTDIR   prints the version it would build, and builds nothing.
 set -euo pipefail
 
+only_version=""
+if [ "${1:-}" = --version ]; then
+    only_version=1
+    shift
+fi
 if [ $# -ne 1 ]; then
-    echo "usage: make-deb.sh OUTDIR" >&2
+    echo "usage: make-deb.sh [--version] OUTDIR" >&2
     exit 2
 fi
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,10 +26,34 @@ mkdir -p "$1"
 out=$(cd "$1" && pwd)
 version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 arch=$(dpkg-architecture -q DEB_HOST_ARCH)
+
+# Whose board: a configure of the tree's board alone tells (the build's own check).
+probe="$out/.board-probe"
+rm -rf "$probe"
+if ! cmake -S "$src" -B "$probe" -DBBSTRO_BUILD_TESTS=OFF -DBBSTRO_BUILD_BENCH=OFF >"$out/.board-probe.log" 2>&1; then
+    cat "$out/.board-probe.log" >&2
+    rm -rf "$probe" "$out/.board-probe.log"
+    exit 1
+fi
+if ! cmp -s "$probe/generated/board_data.h" "$probe/generated/board_data_defaults.h"; then
+    version="$version+board$(date -u +%Y%m%d%H%M%S)"
+fi
+rm -rf "$probe" "$out/.board-probe.log"
+if [ -n "$only_version" ]; then
+    echo "$version"
+    exit 0
+fi
 tree="$out/bbstro-$version"
 
-rm -rf "$tree" "$out/bbstro_${version}_${arch}".{deb,buildinfo,changes} "$out/bbstro-dbgsym_${version}_${arch}.deb"
+# Only the package about to be built is left: earlier ones (of any version) go.
+rm -rf "$out"/bbstro-* "$out"/bbstro_*.deb "$out"/bbstro_*.buildinfo "$out"/bbstro_*.changes "$out"/bbstro-dbgsym_*.deb
 "$src/tools/copy-sources.sh" "$src" "$tree"
+if [ "$version" != "$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)" ]; then
+    maintainer=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Maintainer)
+    { printf 'bbstro (%s) unstable; urgency=medium\n\n  * Built with this board'"'"'s own board.cmake.\n\n -- %s  %s\n\n' \
+          "$version" "$maintainer" "$(date -u -R)"
+      cat "$src/debian/changelog"; } >"$tree/debian/changelog"
+fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 (cd "$tree" && DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "board_data.h"
+#include "driver/board_in_effect.h"
 #include "driver/farewell.h"
 #include "platform/platform.h"
 #include "render/shade.h"
@@ -10,6 +12,7 @@
 #include "tables/light_paths.h"
 #include "tables/light_table.h"
 #include "tables/palette.h"
+#include "text/board_check.h"
 #include "text/glyphs.h"
 #include "text/pages.h"
 
@@ -20,6 +23,34 @@ alignas(64) LightTable lightTable;
 alignas(64) GlyphTable glyphTable;
 LightPath lightPath1;
 LightPath lightPath2;
+
+constinit FarewellText farewellMessage = [] {
+    FarewellText text{};
+    writeFarewell(BOARD_DATA, text);
+    return text;
+}();
+static_assert([] {
+    FarewellText text{};
+    return writeFarewell(BOARD_DATA, text);
+}());
+
+namespace {
+Board boardKept;                  // the values of the board in effect, when applyBoard gave one
+BoardData inEffect = BOARD_DATA;  // points into BOARD_DATA or into boardKept
+}  // namespace
+
+const BoardData& builtBoard() { return BOARD_DATA; }
+
+const BoardData& boardInEffect() { return inEffect; }
+
+bool applyBoard(const BoardData& board) {
+    FarewellText text{};
+    if (!writeFarewell(board, text) || !setPages(board)) return false;
+    farewellMessage = text;
+    boardKept = boardOf(board);  // a copy first: `board` may point into boardKept itself
+    inEffect = boardKept.data();
+    return true;
+}
 
 void startShow() {
     show.frameCounter = 0;

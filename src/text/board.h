@@ -1,8 +1,8 @@
 // board.h -- the board's own data as the build puts it in: its name, the fixed lines of
 // both pages, addresses, dial-up numbers, the group names of the second page and the
-// farewell's last two lines. The values come from board.cmake, checked there against
-// the layout and the font and turned into code page 437 bytes; board_data.h (written by
-// the build) holds BOARD_DATA.
+// farewell's last two lines and its form of the name, as code page 437 bytes. board_data.h (written by the build
+// from board.cmake, checked by board_check.h) holds BOARD_DATA; board_layout.h says which
+// setting each field is and where it shows.
 #pragma once
 
 struct BoardData {
@@ -36,4 +36,11 @@ struct BoardData {
     const char* pageB15;
     const char* farewell3;  // the farewell's last two lines, without the space that ends each
     const char* farewell4;
+    // The name as the farewell prints it, printable ASCII; empty: the name's own ASCII
+    // form (farewellNameOf).
+    const char* farewellName;
+    // Who made the art and for which group, for the ANSI picture's SAUCE record (at most
+    // 20 characters each; empty when not given). Nothing of the show draws them.
+    const char* author;
+    const char* group;
 };

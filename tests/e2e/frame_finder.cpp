@@ -12,6 +12,8 @@
 //                                  pixel at (X, Y), each channel within T levels (a
 //                                  terminal's sixel picture: its colours are percentages).
 //   bbstro-frame-finder --farewell prints the farewell bytes the show ends with.
+//   bbstro-frame-finder --board FILE ...
+//                                  any of the above for the show of that board file.
 //
 // The frames are computed in-process with the plain yardstick routines, and their
 // colours from the palette's 6-bit levels by bit replication, as the window shows them.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "../reference/reference_show.h"
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "driver/farewell.h"
 #include "tables/height_map.h"
@@ -55,6 +58,11 @@ bool readPpm(const char* path, Image& img) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--board") {
+        if (!startBoard(argv[2])) return 2;
+        argv[2] = argv[0];
+        argv += 2, argc -= 2;
+    }
     if (argc == 2 && std::string(argv[1]) == "--farewell") {
         const char* text = farewellMessage.data();
         const std::size_t length = std::strcspn(text, "$");
@@ -76,7 +84,7 @@ int main(int argc, char** argv) {
         (unscaled && (atX < 0 || atY < 0 || atX + 320 > shot.width || atY + 200 > shot.height))) {
         std::fprintf(stderr,
                      "usage: bbstro-frame-finder [--black-bars | --at X Y --tolerance T] SHOT.ppm (binary PPM, 8 bits, "
-                     "holding the picture) | --farewell\n");
+                     "holding the picture) | --farewell, after --board FILE for a board file's show\n");
         return 2;
     }
     // The picture as drawn: 320x240 logical units (4:3), scaled to fit and centred; or

@@ -86,8 +86,9 @@ class SaverTest(unittest.TestCase):
             self.fail("bbstro-saver ended early: %r" % (p.communicate(),))
         return p
 
-    def shot(self, window):
-        """The frame the window shows exactly, after checking the bars around the 4:3 picture are black."""
+    def shot(self, window, board=None):
+        """The frame the window shows exactly (of a board file's show, when one is given), after checking the bars
+        around the 4:3 picture are black."""
         last = None
         for _ in range(4):  # a screenshot taken during a redraw is retried
             path = os.path.join(self.tmp, "shot.ppm")
@@ -101,7 +102,7 @@ class SaverTest(unittest.TestCase):
                     if not (ox <= x < ox + view_w and oy <= y < oy + view_h)]
             lit = [(x, y) for x, y in bars if rgb[(y * width + x) * 3:(y * width + x) * 3 + 3] != b"\0\0\0"]
             self.assertEqual(lit[:5], [], "the bars around the picture are black")
-            r = subprocess.run([FINDER, path], capture_output=True, text=True)
+            r = subprocess.run([FINDER, *(["--board", board] if board else []), path], capture_output=True, text=True)
             if r.returncode == 0:
                 return int(r.stdout.split()[0])
             last = r.stdout + r.stderr
@@ -129,6 +130,22 @@ class SaverTest(unittest.TestCase):
                 self.assertNotEqual(self.shot(owner.id), first, "the show runs")
                 self.terminate(p)
                 owner.close()
+
+    def test_a_board_file_is_drawn_exactly_and_a_bad_one_is_refused_before_the_window_is_touched(self):
+        board, bad = os.path.join(self.tmp, "board.toml"), os.path.join(self.tmp, "bad.toml")
+        with open(board, "w", encoding="utf-8") as f:
+            f.write('name = "SAVER"\nmore_1 = ["A", "B", "C"]\n[page_a]\nline_5 = "\u2591\u2592\u2593 all night \u2593\u2592\u2591"\n')
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write('more_1 = ["A", "B"]\n')
+        owner = ForeignWindow(640, 400)
+        p = self.saver("--window-id", owner.id, "--board", board)
+        self.shot(owner.id, board=board)
+        self.terminate(p)
+        r = subprocess.run([SAVER, "--window-id", owner.id, "--board", bad], env=x_env(), capture_output=True,
+                           text=True, timeout=10)
+        self.assertEqual((r.returncode, r.stdout), (2, ""))
+        self.assertEqual(r.stderr, bad + ":1: more_1: second page line 13 takes 3 names, not 2\n")
+        owner.close()
 
     def test_follows_the_window_when_its_owner_resizes_it(self):
         owner = ForeignWindow(640, 400)

@@ -73,8 +73,9 @@ def until(condition, timeout=10):
         time.sleep(0.1)
 
 
-def farewell():
-    return subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
+def farewell(board=None):
+    return subprocess.run([FINDER, *(["--board", board] if board else []), "--farewell"], capture_output=True,
+                          check=True).stdout
 
 
 class Pane:
@@ -148,7 +149,7 @@ class TermTest(unittest.TestCase):
         self.panes.append(pane)
         return pane
 
-    def assert_restored_then_farewell(self, pane, then=b""):
+    def assert_restored_then_farewell(self, pane, then=b"", board=None):
         status = int(pane.wait_for_file("status"))
         self.assertEqual(status, 1, pane.text())
         # Every setting as it was; the size is the window's (a resize changes it).
@@ -159,7 +160,7 @@ class TermTest(unittest.TestCase):
         self.assertEqual(pane.flag("cursor_flag"), "1", "the cursor is still hidden")
         # After the terminal is back: the farewell and nothing else. The line's own
         # settings (onlcr, as stty shows) turn each LF into CR LF on its way.
-        expected = farewell()
+        expected = farewell(board)
         if re.search(r"(^|\s)onlcr", pane.wait_for_file("before")):
             expected = expected.replace(b"\n", b"\r\n")
 
@@ -172,7 +173,7 @@ class TermTest(unittest.TestCase):
         self.assertEqual(stream[stream.rindex(LEAVE) + len(LEAVE):], expected + then)
         # Joined as written: a long farewell line wraps in a pane narrowed by a resize.
         lines = [l.rstrip() for l in pane.tmux("capture-pane", "-p", "-J").splitlines() if l.strip()]
-        self.assertEqual(lines, [l.rstrip() for l in farewell().decode().split("\n\r") if l.strip()] +
+        self.assertEqual(lines, [l.rstrip() for l in farewell(board).decode().split("\n\r") if l.strip()] +
                          [l for l in then.decode().splitlines() if l])
 
     def test_the_picture_is_there_and_changes(self):
@@ -197,6 +198,26 @@ class TermTest(unittest.TestCase):
                 self.assertLessEqual(min(widths), 7)
                 pane.tmux("send-keys", "q")
                 self.assert_restored_then_farewell(pane)
+
+    def test_a_board_file_says_its_farewell_and_a_bad_one_leaves_the_terminal_alone(self):
+        tmp = tempfile.mkdtemp(prefix="bbstro-term-board-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        board, bad = os.path.join(tmp, "board.toml"), os.path.join(tmp, "bad.toml")
+        with open(board, "w", encoding="utf-8") as f:
+            f.write('name = "\u00c5land"\ndial_1 = "+00 42"\nfarewell_4 = "Called from a door"\n')
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write('name = ["x"]\n')
+        self.assertTrue(farewell(board).startswith(b".Aland BBS [1] +00 42. "))
+        pane = self.start("--board", board)
+        pane.wait_for_picture()
+        pane.tmux("send-keys", "q")
+        self.assert_restored_then_farewell(pane, board=board)
+        pane = self.start("--board", bad)
+        self.assertEqual(int(pane.wait_for_file("status")), 2)
+        self.assertIn(bad + ":1: name: a text in double quotes is needed, not a list",
+                      pane.tmux("capture-pane", "-p", "-J"))
+        with open(pane.stream, "rb") as f:
+            self.assertNotIn(b"\x1b[?1049h", f.read(), "the terminal was taken before the board was read")
 
     def test_keys_end_it(self):
         for key in ("a", "Escape", "C-c", "Up", "Enter"):

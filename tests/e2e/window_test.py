@@ -8,7 +8,9 @@ Xvfb, which has no GPU); the unpaced build runs; bare modifier keys, left and ri
 two keyboard layouts, do not end it; a key, a window close, the window destroyed or
 killed by another client, SIGTERM, SIGINT and SIGHUP end it through the exit sequence
 (status 1, the farewell bytes on stdout); a farewell that cannot be written is said on
-stderr; with no display it says so on one line and exits 2 instead of running invisibly.
+stderr; with no display it says so on one line and exits 2 instead of running invisibly; a
+board file (--board, dropped on it, or found in the user's configuration) is shown exactly,
+and a bad one, a bad option or a file that is not a board's is refused before any window.
 """
 import argparse
 import os
@@ -63,14 +65,14 @@ def press_in(window, key):
 class Show:
     """One run of bbstro on the test display."""
 
-    def __init__(self, env=None, program=None, stdout=subprocess.PIPE, preexec_fn=None):
+    def __init__(self, env=None, program=None, stdout=subprocess.PIPE, preexec_fn=None, args=()):
         def prepare():
             # A test run started in the background (`make test &`) has SIGINT ignored, and a
             # program keeps an ignored SIGINT ignored: the show starts as from a terminal.
             signal.signal(signal.SIGINT, signal.SIG_DFL)
             if preexec_fn:
                 preexec_fn()
-        self.proc = subprocess.Popen([program or SHOW], env=env or x_env(), stdout=stdout,
+        self.proc = subprocess.Popen([program or SHOW, *args], env=env or x_env(), stdout=stdout,
                                      stderr=subprocess.PIPE, preexec_fn=prepare)
         self.window = None
 
@@ -106,8 +108,9 @@ class Show:
             self.proc.communicate()
 
 
-def farewell():
-    return subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
+def farewell(board=None):
+    return subprocess.run([FINDER, *(["--board", board] if board else []), "--farewell"], capture_output=True,
+                          check=True).stdout
 
 
 def own_lines(err):
@@ -121,14 +124,16 @@ def own_lines(err):
     return lines
 
 
-def screenshot_frame(tmp, window="root"):
-    """The frame number the display (or one window) shows, on black bars, or an assertion with the closest one."""
+def screenshot_frame(tmp, window="root", board=None):
+    """The frame number the display (or one window) shows, on black bars, or an assertion with the closest one
+    (of the show of a board file, when one is given)."""
     last = None
     for _ in range(4):  # a screenshot taken while the window is being redrawn is retried
         shot = os.path.join(tmp, "shot.ppm")
         subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot], check=True,
                        env=x_env())
-        r = subprocess.run([FINDER, "--black-bars", shot], capture_output=True, text=True)
+        r = subprocess.run([FINDER, *(["--board", board] if board else []), "--black-bars", shot],
+                           capture_output=True, text=True)
         if r.returncode == 0:
             return int(r.stdout.split()[0])
         last = r.stdout + r.stderr
@@ -180,6 +185,48 @@ class WindowTest(unittest.TestCase):
                 self.assertNotEqual(screenshot_frame(self.tmp), first, "the show is not animating")
                 xdotool("key", "a")
                 self.assert_ended_by_exit_sequence(show)
+
+    def test_a_board_file_is_shown_exactly_named_or_found_and_a_bad_one_opens_no_window(self):
+        board = os.path.join(self.tmp, "board.toml")
+        with open(board, "w", encoding="utf-8") as f:
+            f.write('name = "F\u00f6rde"\npage_a.line_4 = "\u2554\u2550 GeRmAnY \u2550\u2557"\n'
+                    'world_hq = ["ONE", "TWO"]\nfarewell_3 = "Seen on a real window"\n')
+        own = farewell(board)
+        self.assertTrue(own.startswith(b".Foerde BBS [1] "), own)
+        config = os.path.join(self.tmp, "config")
+        os.makedirs(os.path.join(config, "bbstro"))
+        shutil.copy(board, os.path.join(config, "bbstro", "board.toml"))
+        for how, args, env in (("--board", ["--board", board], x_env()), ("dropped", [board], x_env()),
+                               ("found", [], x_env(XDG_CONFIG_HOME=config))):
+            with self.subTest(how=how):
+                show = self.start(args=args, env=env)
+                show.wait_for_window()
+                screenshot_frame(self.tmp, board=board)  # exactly a frame of that board's show
+                xdotool("key", "a")
+                status, out, err = show.finish()
+                self.assertEqual(status, 1, err)
+                self.assertEqual(out, own)
+        bad = os.path.join(self.tmp, "bad.toml")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write('name = "x"\ndial_1 = "+00$1"\nnmae = "y"\n')
+        for args, status, lines in (
+                (["--board", bad], 2, [bad + ":2: dial_1: may not contain \"$\": the farewell text ends at the first "
+                                       "\"$\"", bad + ":3: nmae: there is no such key (did you mean name?)"]),
+                (["--board", self.tmp], 2, [self.tmp + ": a directory, not a board file"]),
+                (["--bogus"], 2, ["bbstro: The following argument was not expected: --bogus (see bbstro --help)"]),
+                (["notes.txt"], 2, ["bbstro: notes.txt: not a board file (a board file's name ends in .toml; see "
+                                    "bbstro --help)"])):
+            with self.subTest(args=args):
+                show = self.start(args=args)
+                code, out, err = show.finish()
+                self.assertEqual((code, out), (status, b""))
+                self.assertEqual(own_lines(err), lines)
+                r = xdotool("search", "--name", "^bbstro$", check=False)
+                self.assertEqual(r.stdout.split(), [], "a window was opened")
+        for args, first in ((["--help"], "Shows the board's advertisement"), (["--version"], "bbstro 1.0")):
+            r = subprocess.run([SHOW, *args], capture_output=True, text=True, env=x_env(), timeout=10)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertTrue(r.stdout.startswith(first), r.stdout)
 
     def test_automatic_choice_takes_the_framebuffer_without_a_gpu_and_a_bad_choice_is_refused(self):
         show = self.start(env=x_env(BBSTRO_PRESENTATION="auto"))

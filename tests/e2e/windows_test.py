@@ -17,6 +17,7 @@ The wine prefix is made once (wineboot, a few seconds) and kept under build/.
 """
 import argparse
 import os
+import pwd
 import resource
 import shutil
 import signal
@@ -173,15 +174,15 @@ class WindowsTest(unittest.TestCase):
                            timeout=600)
         self.assertEqual(r.returncode, 0, r.stdout[-4000:] + r.stderr[-2000:])
 
-    def start_show(self):
+    def start_show(self, *args, cwd=None):
         """bbstro.exe on the test display, under a window manager (without one, wine takes
         seconds to destroy a window); returns the process and its window."""
         if not any(p.args == ["openbox"] for p in self.procs):
             self.procs.append(subprocess.Popen(["openbox"], env=wine_env(), stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL))
             time.sleep(1.0)
-        show = subprocess.Popen([WINE, exe("bbstro.exe")], env=wine_env(), stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, cwd=self.tmp)
+        show = subprocess.Popen([WINE, exe("bbstro.exe"), *args], env=wine_env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, cwd=cwd or self.tmp)
         self.procs.append(show)
         end = time.time() + 60
         while time.time() < end:
@@ -194,13 +195,14 @@ class WindowsTest(unittest.TestCase):
             time.sleep(0.1)
         self.fail("no bbstro window appeared")
 
-    def assert_ended_by_exit_sequence(self, show):
+    def assert_ended_by_exit_sequence(self, show, board=None):
         try:
             out, err = show.communicate(timeout=30)
         except subprocess.TimeoutExpired:
             self.fail("bbstro.exe did not end")
         self.assertEqual(show.returncode, 1, err)
-        farewell = subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout
+        farewell = subprocess.run([FINDER, *(["--board", board] if board else []), "--farewell"],
+                                  capture_output=True, check=True).stdout
         self.assertEqual(out, farewell)  # the Linux build's bytes: LF then CR, no CR LF
 
     def test_window_close_and_ctrl_c_run_the_exit_sequence(self):
@@ -227,14 +229,14 @@ class WindowsTest(unittest.TestCase):
         xdotool("key", "a")
         self.assert_ended_by_exit_sequence(show)
 
-    def screenshot_frame(self):
+    def screenshot_frame(self, board=None):
         last = None
         end = time.time() + 15
         while time.time() < end:  # a screenshot taken while the window is (re)drawn is retried
             shot = os.path.join(self.tmp, "shot.ppm")
             subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot],
                            check=True, env=wine_env())
-            r = subprocess.run([FINDER, shot], capture_output=True, text=True)
+            r = subprocess.run([FINDER, *(["--board", board] if board else []), shot], capture_output=True, text=True)
             if r.returncode == 0:
                 return int(r.stdout.split()[0])
             last = r.stdout + r.stderr
@@ -254,6 +256,57 @@ class WindowsTest(unittest.TestCase):
             self.assertEqual(r.returncode, 0, "%s: %s" % (side, r.stderr.decode(errors="replace")))
             runs.append((r, where))
         return runs
+
+    def test_board_files_given_beside_the_exe_and_dropped_are_shown_exactly(self):
+        where = self.dir("board")
+        board = os.path.join(where, "board.toml")
+        with open(board, "wb") as f:  # as Notepad writes: a byte order mark, CR LF
+            f.write('\ufeffname = "F\u00f6rde"\r\ndial_1 = "+49 431 555 0100"\r\n[page_a]\r\n'
+                    'line_4 = "\u2554\u2550 GeRmAnY \u2550\u2557"\r\n'.encode("utf-8"))
+        with open(os.path.join(where, "bad.toml"), "w", encoding="utf-8") as f:
+            f.write('dial_2 = "+49$"\n')
+        beside = exe("board.toml")
+        self.addCleanup(lambda: os.path.exists(beside) and os.remove(beside))
+        args = ["--start", "60", "--frames", "70", "-o", "show.raw"]
+        linux = subprocess.run([RECORD, "--board", board, *args], cwd=where, capture_output=True)
+        self.assertEqual(linux.returncode, 0, linux.stderr)
+        made = slurp(os.path.join(where, "show.raw"))
+        for how, extra in (("--board", ["--board", "board.toml"]), ("beside the exe", [])):
+            with self.subTest(how=how):
+                if not extra:
+                    shutil.copy(board, beside)
+                os.remove(os.path.join(where, "show.raw"))
+                r = self.record_windows([*extra, *args], where)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertTrue(slurp(os.path.join(where, "show.raw")) == made, "the frames differ from Linux's")
+                printed = self.record_windows(["--print-board", *extra], where)
+                self.assertIn('\nname = "F\u00f6rde"\n'.encode("utf-8"), printed.stdout.replace(b"\r\n", b"\n"))
+        # %APPDATA%\bbstro\board.toml, in the prefix's profile, when none is beside the exe;
+        # one beside the exe wins over it.
+        roaming = os.path.join(PREFIX, "drive_c", "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Roaming")
+        appdata = os.path.join(roaming, "bbstro")
+        os.makedirs(appdata, exist_ok=True)
+        self.addCleanup(shutil.rmtree, appdata, True)
+        with open(os.path.join(appdata, "board.toml"), "w", encoding="utf-8") as f:
+            f.write('name = "ROAMING"\n')
+        for name in ("F\u00f6rde", "ROAMING"):
+            printed = self.record_windows(["--print-board"], where)
+            self.assertIn(('\nname = "%s"\n' % name).encode("utf-8"), printed.stdout.replace(b"\r\n", b"\n"))
+            if os.path.exists(beside):
+                os.remove(beside)
+        r = self.record_windows(["--check-board", "bad.toml"], where)
+        self.assertEqual((r.returncode, r.stdout), (2, b""))
+        self.assertIn(b'bad.toml:1: dial_2: may not contain "$"', r.stderr)
+        r = subprocess.run([WINE, exe("bbstro.exe"), "--board", "bad.toml"], env=wine_env(), cwd=where,
+                           capture_output=True, timeout=60)
+        self.assertEqual((r.returncode, r.stdout), (2, b""))
+        self.assertIn(b'bad.toml:1: dial_2: may not contain "$"', r.stderr)
+        # Dropped on bbstro.exe in Explorer: the file's name is the first argument.
+        show, _ = self.start_show("board.toml", cwd=where)
+        self.screenshot_frame(board=board)
+        xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+        xdotool("key", "a")
+        self.assert_ended_by_exit_sequence(show, board=board)
 
     def test_recordings_are_byte_identical_to_the_linux_build(self):
         # An old file of the same name each time: it is replaced in one step.

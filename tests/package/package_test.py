@@ -5,8 +5,11 @@ Builds it with tools/make-deb.sh (what `make deb` runs) and checks: lintian --pe
 reports no error and no warning; the desktop entries and the metainfo pass their
 validators; man --warnings is silent on every page, and every page documents exactly
 the options its program has; the package holds exactly the files the README lists; the
-icons have their sizes; the screensaver hack links to the program; and the installed
-bbstro-record, unpacked from the package, writes the same GIF as the tested build's.
+icons have their sizes; the screensaver hack links to the program; the installed
+bbstro-record, unpacked from the package, writes the same GIF as the tested build's; the
+installed programs read the machine's board file, /etc/bbstro/board.toml, and a user's own
+wins over it; a package of another board sorts after the stock one; and only the package
+just built is left in the output folder.
 """
 import argparse
 import gzip
@@ -48,11 +51,13 @@ def long_options(text):
 def setUpModule():
     global deb, root
     out = os.path.join(WORK, "deb")
+    os.makedirs(out)
+    open(os.path.join(out, "bbstro_0.9_amd64.deb"), "w").close()  # an earlier build's, to be gone
     r = run(os.path.join(SOURCE, "tools", "make-deb.sh"), out)
     if r.returncode != 0:
         raise RuntimeError("make-deb.sh failed:\n" + r.stdout[-4000:] + r.stderr[-4000:])
     debs = [f for f in os.listdir(out) if f.endswith(".deb")]
-    assert len(debs) == 1, debs
+    assert len(debs) == 1, "build/deb/ holds more than the package just built: %r" % debs
     deb = os.path.join(out, debs[0])
     root = tempfile.mkdtemp(prefix="unpacked.", dir=WORK)
     subprocess.run(["dpkg", "-x", deb, root], check=True)
@@ -104,10 +109,8 @@ class Package(unittest.TestCase):
                 with gzip.open(page, "rt", encoding="utf-8") as f:
                     source = f.read().replace("\\-", "-")
                 program = os.path.join(root, "usr/games", name)
-                helped = run(program, "--help") if name != "bbstro" else None
-                # bbstro takes no options; the others say theirs in --help.
-                expected = long_options(helped.stdout) if helped else []
-                self.assertEqual(long_options(source), expected)
+                helped = run(program, "--help")
+                self.assertEqual(long_options(source), long_options(helped.stdout))
 
     def test_icons_have_their_sizes(self):
         for size in (16, 22, 24, 32, 48, 64, 128, 256):
@@ -128,6 +131,51 @@ class Package(unittest.TestCase):
         subprocess.run([RECORD, "--start", "60", "--frames", "8", "-o", tested], check=True)
         with open(mine, "rb") as a, open(tested, "rb") as b:
             self.assertEqual(a.read(), b.read())
+
+    def test_installed_programs_read_the_machines_board_and_a_users_own_wins(self):
+        # /etc/bbstro is this machine's: the test's file is put there in a mount namespace
+        # of its own (a bind mount no other process sees), never into the real folder.
+        machine = os.path.join(WORK, "etc-bbstro")
+        os.makedirs(machine)
+        with open(os.path.join(machine, "board.toml"), "w", encoding="utf-8") as f:
+            f.write('name = "THE MACHINE"\n')
+        user = os.path.join(WORK, "user-config")
+        os.makedirs(os.path.join(user, "bbstro"))
+        with open(os.path.join(user, "bbstro", "board.toml"), "w", encoding="utf-8") as f:
+            f.write('name = "THE USER"\n')
+        made = not os.path.exists("/etc/bbstro")
+        if made:
+            os.mkdir("/etc/bbstro")  # an empty mount point: a program finds no board in it
+        try:
+            program = os.path.join(root, "usr/games/bbstro-record")
+            for config, name in ((None, "THE MACHINE"), (user, "THE USER")):
+                env = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME",)}
+                env["HOME"] = WORK  # no ~/.config/bbstro here
+                if config:
+                    env["XDG_CONFIG_HOME"] = config
+                r = run("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                        'mount --bind "$0" /etc/bbstro && exec "$1" --print-board', machine, program, env=env)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn('\nname = "%s"\n' % name, r.stdout)
+        finally:
+            if made:
+                os.rmdir("/etc/bbstro")
+
+    def test_a_package_of_another_board_sorts_after_the_stock_one(self):
+        tree = os.path.join(WORK, "other-board")
+        subprocess.run([os.path.join(SOURCE, "tools", "copy-sources.sh"), SOURCE, tree], check=True)
+        stock = run(os.path.join(tree, "tools", "make-deb.sh"), "--version", os.path.join(WORK, "probe"))
+        self.assertEqual(stock.returncode, 0, stock.stderr)
+        with open(os.path.join(tree, "board.cmake"), encoding="utf-8") as f:
+            board = f.read()
+        with open(os.path.join(tree, "board.cmake"), "w", encoding="utf-8") as f:
+            f.write(re.sub(r'board_setting\(BBSTRO_NAME "[^"]*"\)', 'board_setting(BBSTRO_NAME "ANOTHER")', board))
+        other = run(os.path.join(tree, "tools", "make-deb.sh"), "--version", os.path.join(WORK, "probe"))
+        self.assertEqual(other.returncode, 0, other.stderr)
+        self.assertEqual(stock.stdout.strip() + ".deb", os.path.basename(deb).split("_")[1] + ".deb")
+        self.assertRegex(other.stdout.strip(), r"^%s\+board\d{14}$" % re.escape(stock.stdout.strip()))
+        self.assertEqual(run("dpkg", "--compare-versions", other.stdout.strip(), "gt", stock.stdout.strip())
+                         .returncode, 0)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
@@ -17,7 +18,9 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: bbstro-record -o PATH [--frames N] [--start N] [--format gif|png|raw|rgb] [--scale K] [--aspect]";
+    "usage: bbstro-record -o PATH [--frames N] [--start N] [--format gif|png|raw|rgb] [--scale K] [--aspect] "
+    "[--board FILE]\n"
+    "       bbstro-record --print-board [--board FILE] | --check-board FILE";
 constexpr long MAX_FRAMES = 100000;  // an hour of the show at 30 frames a second
 constexpr int MAX_SIDE = 8192;       // pixels on a side of the output
 
@@ -60,9 +63,17 @@ int main(int argc, char** argv) {
     std::string frameCount = "128", startFrame = "1", scaleFactor = "1";
     bool aspect = false;
     std::string format, output;
-    app.add_option("-o,--output", output, "Output file, directory (png) or - for standard output (raw, rgb)")
-        ->required()
+    app.add_option("-o,--output", output,
+                   "Output file, directory (png) or - for standard output (raw, rgb); needed unless --print-board "
+                   "or --check-board")
         ->type_name("PATH");
+    std::string board, checked;
+    bool printBoard = false;
+    app.add_option("--board", board, "The board file to record (default: as bbstro looks for one)")->type_name("FILE");
+    app.add_flag("--print-board", printBoard,
+                 "Write the board in effect as a complete, commented board file to standard output, to start from");
+    app.add_option("--check-board", checked, "Check a board file: says FILE: the board is fine, or every fault")
+        ->type_name("FILE");
     app.add_option("--frames", frameCount, "How many frames (default 128)")->type_name("N");
     app.add_option("--start", startFrame, "First frame written, counted from 1 as the show counts (default 1)")
         ->type_name("N");
@@ -96,6 +107,22 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
+    if (!checked.empty()) {
+        if (printBoard || !board.empty() || app.count("--output"))
+            usageError("--check-board checks a file and does nothing else: give it alone");
+        return checkBoardCommand(checked);
+    }
+    if (printBoard && app.count("--output")) usageError("--print-board writes to standard output: leave out --output");
+    if (!startBoard(board)) return 2;
+    if (printBoard) {
+        const std::string text = boardInEffectText();
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "bbstro-record: cannot write the board to standard output\n");
+            return 1;
+        }
+        return 0;
+    }
+    if (app.count("--output") == 0) usageError("--output is required: give a file, a directory (png) or - (raw, rgb)");
 
     const long frames = wholeNumber("--frames", frameCount, 1, MAX_FRAMES);
     const long start = wholeNumber("--start", startFrame, 1, MAX_FRAMES);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/saver/saver.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     app.add_flag("--root", root, "Draw into the window named by XSCREENSAVER_WINDOW (XScreenSaver sets it)");
     const CLI::Option* windowIdOption =
         app.add_option("--window-id", windowId, "Draw into the X window ID (hexadecimal with 0x, or decimal)");
+    std::string board;
+    app.add_option("--board", board, "The board file to show (default: as bbstro looks for one)")->type_name("FILE");
     app.footer("With neither, the show runs in a window of its own. No key ends it; SIGTERM does.");
     try {
         app.parse(argc, argv);
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
         usageError("--window-id " + (windowId.empty() ? std::string("''") : windowId) +
                    " is not an X window id (hexadecimal with 0x, or decimal, not 0)");
     }
+    if (!startBoard(board)) return 2;
     drawIntoWindow(id);
     runShow();
 }

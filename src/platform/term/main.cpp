@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 
+#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/term/drop_file.h"
 #include "platform/term/term.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
                    "frame's changes take more, the cells furthest off go first and the rest follow. 0: no limit")
         ->type_name("BYTES_PER_SECOND")
         ->check(CLI::Range(size_t{0}, size_t{1000000000}));
+    std::string board;
+    app.add_option("--board", board, "The board file to show (default: as bbstro looks for one)")->type_name("FILE");
     std::string door32, doorSys;
     app.add_option("--door32", door32,
                    "A door: read the caller's line, emulation and minutes left from this DOOR32.SYS (connection 2 "
@@ -67,11 +70,12 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
-                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--door32 FILE | --door FILE] [--telnet] "
-                     "[--seconds N]\n",
+                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--board FILE] [--door32 FILE | --door FILE] "
+                     "[--telnet] [--seconds N]\n",
                      e.what());
         return 2;
     }
+    if (!startBoard(board)) return 2;
     TermChoices choices;
     static const std::map<std::string, PictureMode> MODES = {
         {"sixel", PictureMode::SIXEL}, {"kitty", PictureMode::KITTY}, {"cells", PictureMode::CELLS}};

@@ -26,6 +26,7 @@
 #include "platform/term/term.h"
 #include "platform/term/terminal.h"
 #include "platform/term/terminal_input.h"
+#include "text/board_layout.h"
 #include "text/pages.h"
 
 namespace {
@@ -288,14 +289,17 @@ void pace() {
     readFor(0);
 }
 
-// ASCII for the code page 437 characters the pages use; anything else a plain terminal
-// could not show is a space.
-char plainCharacter(uint8_t c) {
-    if (c >= 0x20 && c < 0x7f) return static_cast<char>(c);
-    if (c == 0xfe) return '*';  // small square
-    if (c == 0xf9 || c == 0xfa) return '.';
-    if (c == 0xc4 || c == 0xcd) return '-';
-    return ' ';
+// A code page 437 character as a plain terminal can show it: its ASCII form (letters
+// without their accents, as the farewell writes the name), the pages' marks as ASCII
+// marks, a space for anything else.
+void appendPlain(std::string& line, uint8_t c) {
+    if (c == '$') {
+        line += '$';  // (the farewell's end, so without a form of its own there)
+    } else if (const char* form = asciiOfCp437(c)) {
+        line += form;
+    } else {
+        line += c == SQUARE ? '*' : c == DOT || c == 0xfa ? '.' : c == 0xc4 || c == 0xcd ? '-' : ' ';
+    }
 }
 
 // Both pages, a line of text each record (its leading spaces kept, trailing ones
@@ -305,7 +309,7 @@ std::string plainPages() {
     for (const TextPage* page : {&pageA, &pageB}) {
         for (const TextLine* record : *page) {
             std::string line;
-            for (const TextLine* c = record + 2; *c; ++c) line += plainCharacter(*c);
+            for (const TextLine* c = record + 2; *c; ++c) appendPlain(line, *c);
             line.erase(line.find_last_not_of(' ') + 1);
             out += line + "\r\n";
         }

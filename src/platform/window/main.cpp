@@ -1,4 +1,71 @@
-// main.cpp -- bbstro, the show in a window: the entry point. The show takes no arguments and reads nothing.
+// main.cpp -- bbstro, the show in a window: the entry point, its command line (the board
+// file to show), then the show.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/board_start.h"
 #include "driver/driver.h"
 
-int main() { runShow(); }
+namespace {
+
+bool endsInToml(const std::string& name) {
+    if (name.size() < 5) return false;
+    std::string end = name.substr(name.size() - 5);
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return end == ".toml";
+}
+
+// The help or the version on standard output: 0, or 1 when it cannot be written.
+int said(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        (void)std::fprintf(stderr, "bbstro: cannot write to standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Shows the board's advertisement full screen (in a window where the build says so). Any key ends it.",
+                 "bbstro"};
+    std::string board, dropped;
+    app.add_option("--board", board, "The board file to show (default: the first of the places below that exists)")
+        ->type_name("FILE");
+    app.add_option("file", dropped, "A board file ending in .toml, as a file dropped on the program")
+        ->type_name("BOARD.toml");
+    app.set_version_flag("--version", "bbstro " BBSTRO_VERSION);
+    app.footer(
+        "Without --board the board is read from $XDG_CONFIG_HOME/bbstro/board.toml (else ~/.config/bbstro/\n"
+        "board.toml), then /etc/bbstro/board.toml; on Windows board.toml beside bbstro.exe, then\n"
+        "%APPDATA%\\bbstro\\board.toml; with none, the board built in. bbstro-record writes one to start\n"
+        "from. Exit status 1 after the farewell (as the show always ends); 2 for bad options or a\n"
+        "bad board file.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return said(app.help());
+    } catch (const CLI::CallForAllHelp&) {
+        return said(app.help());
+    } catch (const CLI::CallForVersion&) {
+        return said("bbstro " BBSTRO_VERSION "\n");
+    } catch (const CLI::ParseError& e) {
+        (void)std::fprintf(stderr, "bbstro: %s (see bbstro --help)\n", e.what());
+        return 2;
+    }
+    if (!dropped.empty() && !board.empty()) {
+        (void)std::fprintf(stderr, "bbstro: %s and --board %s both name a board file: give one\n", dropped.c_str(),
+                           board.c_str());
+        return 2;
+    }
+    if (!dropped.empty() && !endsInToml(dropped)) {
+        (void)std::fprintf(stderr,
+                           "bbstro: %s: not a board file (a board file's name ends in .toml; see bbstro --help)\n",
+                           dropped.c_str());
+        return 2;
+    }
+    if (!startBoard(board.empty() ? dropped : board)) return 2;
+    runShow();
+}

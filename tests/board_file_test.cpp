@@ -1,0 +1,212 @@
+// board_file_test.cpp -- board files as a table of cases: accepted ones (each drawing
+// exactly what the per-pixel yardstick draws for its records), refused ones with the line
+// and key of each fault, the TOML's syntax, unknown keys, wrong types, an empty file, a
+// byte order mark with CR LF line ends; and the printed board reading back as itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/board_in_effect.h"
+#include "driver/farewell.h"
+#include "platform/platform.h"
+#include "reference/reference_show.h"
+#include "text/board_file.h"
+#include "text/page_block.h"
+#include "text/pages.h"
+#include "text_fixtures.h"
+
+namespace {
+
+struct Expected {
+    int line;
+    std::string key;
+    std::string rule;  // a part of it
+};
+
+struct FileCase {
+    const char* what;
+    std::string text;
+    std::vector<Expected> faults;  // none: accepted
+};
+
+std::vector<BoardFileFault> read(const std::string& text, Board& board, BoardValues& values) {
+    return readBoardFile(text, defaultBoardValues(), romFont8x8(), board, values);
+}
+
+void expectDrawsAsTheYardstick(const Board& board) {
+    const PageBlock block = buildPageBlock(board.data());
+    ASSERT_TRUE(block.fits);
+    std::array<const TextLine*, PAGE_LINE_COUNT> lines{};
+    for (int i = 0; i < PAGE_LINE_COUNT; ++i) lines[i] = block.bytes.data() + block.start[i];
+    for (TextPage page : {TextPage{lines.data(), PAGE_A_LINES}, TextPage{lines.data() + PAGE_A_LINES, PAGE_B_LINES}}) {
+        Surface fast = patterned(), slow = patterned();
+        drawPage(fast, glyphs(), page);
+        reference::drawPage(slow, glyphs(), page);
+        EXPECT_EQ(fast, slow);
+    }
+}
+
+const std::string W40(40, 'W');
+
+const FileCase CASES[] = {
+    {"empty: the defaults", "", {}},
+    {"comments only", "# nothing changed\n\n", {}},
+    {"a byte order mark and CR LF, as a Windows editor writes",
+     "\xEF\xBB\xBF# board\r\nname = \"ACME\"\r\n[page_a]\r\nline_4 = \"\xE2\x96\x91 GeRmAnY \xE2\x96\x91\"\r\n",
+     {}},
+    {"UTF-16 with its byte order mark, as PowerShell writes",
+     std::string("\xFF\xFEn\0a\0m\0e\0 \0=\0 \0\"\0F\0\xF6\0r\0d\0e\0\"\0\r\0\n\0", 34),
+     {}},
+    {"UTF-16 big-endian", std::string("\xFE\xFF\0n\0a\0m\0e\0=\0\"\0X\0\"", 18), {}},
+    {"UTF-16 with a lone surrogate", std::string("\xFF\xFEn\0\x00\xD8", 6), {{0, "", "not valid UTF-16"}}},
+    {"tables and dotted keys alike", "page_a.line_5 = \"x\"\n[page_b]\nline_2 = \"y\"\nline_15 = \"z\"\n", {}},
+    {"every kind of value",
+     R"(name = "Förde"
+farewell_name = "FOERDE"
+mail = "a$b@bbs.invalid"
+world_hq = ["ÄRGER", "ß"]
+more_2 = [ "P", "Q",
+           "R" ]
+author = "Jürgen"
+group = "ACiD"
+farewell_3 = 'literal \string'
+)",
+     {}},
+    {"TOML syntax", "name = \"ACME\"\nmail = \"x\n", {{2, "", "not valid TOML"}}},
+    {"TOML syntax: a key twice", "name = \"A\"\nname = \"B\"\n", {{2, "", "not valid TOML"}}},
+    {"not UTF-8", "name = \"A\"\nmail = \"\xFF\"\n", {{2, "", "not UTF-8 text"}}},
+    {"text beyond ASCII without quotes",
+     "# a comment may say \xC3\xB6\nname = F\xC3\xB6rde\n",
+     {{2, "", "a character beyond ASCII outside quotes"}}},
+    {"a control character",
+     "name = \"A\"\n[page_a]\nline_4 = {a\x1d = 1}\n",
+     {{3, "", "the control character U+001D"}}},
+    {"a table header that names no table", "[[[page_a]]]\nline_4 = \"x\"\n", {{1, "", "a table's name must follow"}}},
+    {"brackets in values are values", "world_hq = [\n  \"[A]\", '[[B]]'\n]\n", {}},
+    {"unknown keys, with the nearest",
+     "nmae = \"A\"\n[page_a]\nline5 = \"x\"\n[page_c]\nline_2 = \"y\"\n",
+     {{1, "nmae", "there is no such key (did you mean name?)"},
+      {3, "page_a.line5", "(did you mean page_a.line_5?)"},
+      {4, "page_c", "there is no such key"}}},
+    {"wrong types",
+     "name = 42\nmail = true\nworld_hq = \"NULL;VOID\"\nmore_1 = [\"A\", 2, \"C\"]\npage_a = \"x\"\ndial_1 = "
+     "[\"+1\"]\n",
+     {{1, "name", "a text in double quotes is needed, not a number"},
+      {2, "mail", "not true or false"},
+      {3, "world_hq", "a list of 2 names in [ ] is needed (like [\"A\", \"B\"]), not a text"},
+      {4, "more_1", "name 2: a text in double quotes is needed, not a number"},
+      {5, "page_a", "there is no such key"},
+      {6, "dial_1", "not a list"}}},
+    {"rules of the values, each on its key's line",
+     "# a board\nname = \"" + W40 +
+         "\"\n\ndial_1 = \"+00 555$\"\npolish_hq_3 = [\"A\", \"B\"]\n"
+         "[page_b]\nline_2 = \"5 \xE2\x82\xAC\"\n",
+     {{2, "name", "40 characters, 11 too many: first page line 2"},
+      {4, "dial_1", "may not contain \"$\""},
+      {5, "polish_hq_3", "second page line 7 takes 3 names, not 2"},
+      {7, "page_b.line_2", "character 3 (\"\xE2\x82\xAC\", U+20AC) is not in code page 437"}}},
+    {"a name with no ASCII form for the farewell",
+     "name = \"\xE2\x99\xA5 love\"\n",
+     {{1, "name", "has no ASCII form for the farewell"}}},
+    {"a farewell line longer than a row",
+     "farewell_4 = \"" + std::string(80, 'x') + "\"\n",
+     {{1, "farewell_4", "80 characters, 1 too many"}}},
+};
+
+TEST(BoardFile, TableOfFiles) {
+    for (const FileCase& c : CASES) {
+        SCOPED_TRACE(c.what);
+        Board board;
+        BoardValues values;
+        const std::vector<BoardFileFault> faults = read(c.text, board, values);
+        std::string said;
+        for (const BoardFileFault& f : faults) said += faultLine("board.toml", f) + "\n";
+        ASSERT_EQ(faults.size(), c.faults.size()) << said;
+        for (std::size_t k = 0; k < faults.size(); ++k) {
+            EXPECT_EQ(faults[k].line, c.faults[k].line) << said;
+            EXPECT_EQ(faults[k].key, c.faults[k].key) << said;
+            EXPECT_NE(faults[k].rule.find(c.faults[k].rule), std::string::npos) << said;
+        }
+        if (faults.empty()) expectDrawsAsTheYardstick(board);
+    }
+}
+
+TEST(BoardFile, WhatAFileChangesAndWhatItKeeps) {
+    Board board;
+    BoardValues values;
+    ASSERT_TRUE(read("\xEF\xBB\xBFname = \"F\xC3\xB6rde\"\r\nworld_hq = [\" A \", \"B\"]\r\n", board, values).empty());
+    const BoardData data = board.data();
+    EXPECT_STREQ(data.name, "F\x94rde");  // code page 437's o with diaeresis
+    EXPECT_STREQ(data.worldHq[0], "A");
+    EXPECT_STREQ(data.mail, "sysop@bbstro.invalid");  // kept
+    EXPECT_EQ(farewellNameOf(data), "Foerde");
+    EXPECT_EQ(values.values[NAME], std::vector<std::string>{"F\xC3\xB6rde"});
+
+    // A file read over another board keeps that board's values.
+    BoardValues base = defaultBoardValues();
+    base.values[MAIL] = {"other@bbs.invalid"};
+    ASSERT_TRUE(readBoardFile("name = \"X\"\n", base, romFont8x8(), board, values).empty());
+    EXPECT_STREQ(board.data().mail, "other@bbs.invalid");
+}
+
+TEST(BoardFile, ThePrintedBoardReadsBackAsItself) {
+    BoardValues custom = defaultBoardValues();
+    custom.values[NAME] = {"Qu\"ote\\d"};
+    custom.values[PAGE_A_4] = {"\xE2\x95\x94\xE2\x95\x90 \xC3\xA9 \xE2\x95\x90\xE2\x95\x97"};
+    custom.values[DISTRO_1] = {"A;B", "C", "D", "E"};  // a ";" is a character in a board file
+    custom.values[FAREWELL_3] = {"tab-free 'single' quotes"};
+    for (const BoardValues& values : {defaultBoardValues(), custom}) {
+        const std::string text = boardFileText(values, romFont8x8());
+        Board board;
+        BoardValues back;
+        const std::vector<BoardFileFault> faults = readBoardFile(text, BoardValues{}, romFont8x8(), board, back);
+        for (const BoardFileFault& f : faults) ADD_FAILURE() << faultLine("printed", f) << "\n" << text;
+        EXPECT_EQ(back.values, values.values);
+        EXPECT_EQ(boardFileText(back, romFont8x8()), text);
+    }
+}
+
+TEST(BoardFile, AFileLargerThanAnyBoardIsRefusedUnread) {
+    Board board;
+    BoardValues values;
+    const std::vector<BoardFileFault> faults = read(std::string(MAX_BOARD_FILE + 1, '#'), board, values);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].line, 0);
+    EXPECT_EQ(faultLine("big.toml", faults[0]),
+              "big.toml: 65537 bytes: larger than any board file can be (at most 65536)");
+    EXPECT_TRUE(read(std::string(MAX_BOARD_FILE, '#'), board, values).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A board applied at run time: the pages, the farewell and the board in effect are its,
+// in place; the build's board applied again gives back every byte.
+TEST(BoardInEffect, ApplyingABoardAndTheBuildsAgain) {
+    const std::vector<uint8_t> built(pageBlock.begin(), pageBlock.end());
+    const std::string farewell = farewellMessage.data();
+    Board board;
+    BoardValues values;
+    ASSERT_TRUE(readBoardFile("name = \"\xC3\x85land\"\nauthor = \"ANNA\"\ngroup = \"ACiD\"\n",
+                              boardValuesOf(builtBoard()), romFont8x8(), board, values)
+                    .empty());
+    const uint8_t* place = pageBlock.data();
+    ASSERT_TRUE(applyBoard(board.data()));
+    board = Board{};                     // the board in effect is a copy of its own
+    EXPECT_EQ(pageBlock.data(), place);  // rebuilt where it was: nothing allocated for the frames
+    EXPECT_NE(std::vector<uint8_t>(pageBlock.begin(), pageBlock.end()), built);
+    EXPECT_EQ(std::string(farewellMessage.data()).substr(0, 11), ".Aland BBS ");
+    EXPECT_STREQ(boardInEffect().author, "ANNA");
+    EXPECT_STREQ(boardInEffect().group, "ACiD");
+    EXPECT_STREQ(boardInEffect().name,
+                 "\x8F"
+                 "land");
+    ASSERT_TRUE(applyBoard(builtBoard()));
+    EXPECT_EQ(std::vector<uint8_t>(pageBlock.begin(), pageBlock.end()), built);
+    EXPECT_EQ(farewellMessage.data(), farewell);
+    EXPECT_STREQ(boardInEffect().author, "");
+}
+
+}  // namespace
