@@ -5,6 +5,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/sdl/window_session.h"
 #include "platform/sdl/window_system.h"
 #include "platform/window/keys.h"
+#include "platform/window/window.h"
 
 #ifndef BBSTRO_WINDOWED
 #define BBSTRO_WINDOWED 0
@@ -32,8 +34,10 @@ constexpr bool WINDOWED = BBSTRO_WINDOWED;
 constexpr int WINDOWED_WIDTH = 960;
 constexpr int WINDOWED_HEIGHT = 720;
 
-int waitingKeys;  // keystrokes seen and not yet taken by readKey
-bool endNoted;    // the window's loss or the terminal's hang-up has made its keystroke
+int waitingKeys;                               // keystrokes seen and not yet taken by readKey
+bool endNoted;                                 // the window's loss or the terminal's hang-up has made its keystroke
+std::chrono::steady_clock::time_point endsAt;  // --seconds; only with endsByTime
+bool endsByTime;                               // the time limit has not yet made its keystroke
 
 // What a user can act on: which display was tried and why it failed, on one line. A
 // machine without a display can still make the show into files.
@@ -110,8 +114,12 @@ void handle(const SDL_Event& e) {
 }
 
 // The window destroyed by another client, or the terminal hanging up, end the show like
-// closing the window: one keystroke, once.
+// closing the window: one keystroke, once; so does the time limit.
 void noteLostWindowOrConsole() {
+    if (endsByTime && std::chrono::steady_clock::now() >= endsAt) {  // the time up: one keystroke, once
+        endsByTime = false;
+        ++waitingKeys;
+    }
     if (endNoted || !(windowLost() || consoleHungUp())) return;
     endNoted = true;
     ++waitingKeys;
@@ -157,6 +165,11 @@ void openWindow() {
 Surface screen;
 
 void setVideoMode(uint8_t mode) { setSessionVideoMode(mode, openWindow); }
+
+void endShowAfter(int seconds) {
+    endsByTime = seconds > 0;
+    endsAt = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+}
 
 void loadPalette(const uint8_t* levels768) { storePalette(levels768); }
 
