@@ -40,10 +40,10 @@ test:
 	cmake --preset release
 	tools/tidy.sh build/release $(JOBS)
 	cmake --build --preset release -j $(JOBS)
-	$(MAKE) --no-print-directory DEPS=: web
+	$(MAKE) --no-print-directory DEPS=: RECORDER= web
 	$(MAKE) --no-print-directory DEPS=: RECORDER= windows
 	cmake --build --preset windows --target bbstro_tests -j $(JOBS)
-	cd tests/web && { [ -d node_modules/playwright-core ] || npm install --no-audit --no-fund; }
+	cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm install --no-audit --no-fund; }
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
@@ -57,10 +57,13 @@ bench: build
 	$(DEPS) bench
 	python3 bench/ratios.py build/release
 
-# The web page: the show compiled to WebAssembly with Debian's emscripten (preset web, in
-# build/web-build/), into build/web/.
-web:
+# The web page and the editor: the show compiled to WebAssembly with Debian's emscripten
+# (preset web, in build/web-build/), giflib built for it from Debian's source package, the
+# poster and preview drawn by the host's bbstro-record (built first, unless RECORDER= says
+# make test has built it), into build/web/.
+web: $(RECORDER)
 	$(DEPS) web
+	tools/build-web-deps.sh build/web-deps
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
 

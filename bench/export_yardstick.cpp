@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/common/gif_encoder.h"
 #include "platform/record/writers.h"
 
 namespace {

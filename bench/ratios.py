@@ -11,6 +11,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
 out = subprocess.run(
@@ -60,6 +61,23 @@ for name, what in (("BM_Export_Gif", "gif"), ("BM_Export_Png", "png")):
     print("%-52s %6.3f    (%.1f KB against %.1f KB a frame)" % (
         what + " size vs the earlier writer", bytesPerFrame(name) / bytesPerFrame(yardstick),
         bytesPerFrame(name) / 1000, bytesPerFrame(yardstick) / 1000))
+
+# The ANSI animation on a board's line (8 data bits, a start and a stop bit: 10 bits a byte).
+name = next((k for k in fastest if k.split("/")[0] == "BM_Export_Ansi"), None)
+if name:
+    size = bytesPerFrame(name)
+    print("%-52s %6.0f bytes a frame: %.2f s at 2400, %.2f s at 14400, %.2f s at 33600 bps" % (
+        "ans animation (changed cells)", size, size * 10 / 2400, size * 10 / 14400, size * 10 / 33600))
+
+# The GIF of 128 frames against what gifsicle -O3 makes of it, when gifsicle is there.
+if shutil.which("gifsicle"):
+    with tempfile.TemporaryDirectory() as work:
+        ours, optimised = work + "/show.gif", work + "/optimised.gif"
+        subprocess.run([build + "/bbstro-record", "-o", ours], check=True)
+        subprocess.run(["gifsicle", "-O3", ours, "-o", optimised], check=True)
+        print("%-52s %6.3f    (%.0f KB against %.0f KB)" % (
+            "gif size vs gifsicle -O3 of it, 128 frames", os.path.getsize(ours) / os.path.getsize(optimised),
+            os.path.getsize(ours) / 1000, os.path.getsize(optimised) / 1000))
 
 # bbstro-term: its own cost a frame (encode + write to /dev/null) against the frame's
 # render time, and what each mode sends a second at the show's 30 frames (80x25 for cells).

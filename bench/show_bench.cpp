@@ -196,6 +196,7 @@ void exportFrames(benchmark::State& state, Format format, const char* name) {
     request.format = format;
     request.path = path;
     request.directory = format == Format::PNG;
+    request.animation = format == Format::ANS;
     std::string error;
     auto sink = openSink(request, error);
     if (!sink) return state.SkipWithError(error.c_str());
@@ -211,6 +212,8 @@ void exportFrames(benchmark::State& state, Format format, const char* name) {
 void BM_Export_Raw(benchmark::State& s) { exportFrames(s, Format::RAW, ".raw"); }
 void BM_Export_Gif(benchmark::State& s) { exportFrames(s, Format::GIF, ".gif"); }
 void BM_Export_Png(benchmark::State& s) { exportFrames(s, Format::PNG, "-frames"); }
+// An ANSI animation: its bytes a frame are what a caller's line must carry.
+void BM_Export_Ansi(benchmark::State& s) { exportFrames(s, Format::ANS, ".ans"); }
 
 void BM_Export_Gif_Yardstick(benchmark::State& state) {
     fromTheStart();
@@ -257,6 +260,7 @@ BENCHMARK(BM_Export_Gif_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Export_Gif)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Export_Png_Yardstick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Export_Png)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Export_Ansi)->Iterations(1920)->Unit(benchmark::kMicrosecond);  // both pages, 15 times
 BENCHMARK(BM_ShadeFrame_Yardstick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShadeFrame_Portable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShadeFrame_Avx2)->Unit(benchmark::kMillisecond);

@@ -533,6 +533,14 @@ TEST(Record, BadCommandLinesNameTheOptionAndExit2) {
         {{"-o", "x.gif", "--frames", " 5"}, "not a whole number"},
         {{"-o", "x.gif", "--frames", "99999999999999999999"}, "--frames"},
         {{"-o", "x.gif", "--start", "100000", "--frames", "2"}, "--start"},
+        {{"-o", "x.ans", "--scale", "2"}, "--scale does not apply to ANSI art"},
+        {{"-o", "x.ans", "--scale", "1"}, "--scale does not apply to ANSI art"},
+        {{"-o", "x.gif", "--frames", ""}, "--frames :  is not a whole number"},
+        {{"-o", "x.ans", "--frames", ""}, "--frames :  is not a whole number"},
+        {{"-o", "x.ANS", "--aspect"}, "--aspect does not apply to ANSI art"},
+        {{"-o", "-", "--format", "ans"}, "--format ans does not go to standard output"},
+        {{"-o", "x.ans", "--format", "gif"}, "--format gif does not fit --output x.ans"},
+        {{"-o", "art/", "--format", "ans"}, "art/ is a directory"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -591,10 +599,8 @@ TEST(Record, ExtensionsMatchWithoutRegardToCase) {
         size_t size;  // 0: any
     };
     const Case cases[] = {
-        {"SHOW.Gif", "GIF8", 0},
-        {"still.PNG", "\x89PNG", 0},
-        {"clip.RGB", "", 3 * 64000},
-        {"clip.Raw", "", 64000},
+        {"SHOW.Gif", "GIF8", 0}, {"still.PNG", "\x89PNG", 0}, {"clip.RGB", "", 3 * 64000},
+        {"clip.Raw", "", 64000}, {"ART.Ans", "\x1b[0m", 0},
     };
     for (const Case& c : cases) {
         const ToolRun r = record({"--frames", "1", "-o", c.name}, dir.path);
@@ -764,6 +770,10 @@ TEST(Record, EachFailureSaysWhyAndLeavesWhatWasThere) {
          {"--frames", "1", "--start", "70", "-o", "still.png"},
          pngSize - 1,
          {"cannot write still.png: File too large"}},
+        {"an ANSI file does not fit",
+         {"--start", "30", "-o", "art.ans"},
+         2000,
+         {"cannot write art.ans: File too large"}},
         {"a new file's last frame does not fit",
          {"--frames", "2", "-o", "clip.rgb"},
          2 * 192000 - 1,

@@ -28,6 +28,7 @@
 #include "board_data.h"
 #include "driver/farewell.h"
 #include "platform/common/colour_registers.h"
+#include "platform/common/text_cells.h"
 #include "platform/term/pictures.h"
 #include "platform/term/terminal_input.h"
 #include "tables/palette.h"
@@ -487,19 +488,35 @@ TEST(TermStream, TheSameFrameTwiceSendsNothing) {
 
 // What a terminal shows after the cells' byte stream, cell by cell as (top, bottom)
 // colours in the encoder's own terms (16-colour index with bold as +8, 256-colour index,
-// or 0xRRGGBB). Reads only what the cells send: CUP, CUF, SGR, the blocks and spaces.
+// or 0xRRGGBB); a character of a page's line as its colour and background, with the
+// character (UTF-8) in `text`. Reads only what the cells send: CUP, CUF, SGR, the blocks,
+// spaces and the lines' characters.
 struct ShownCells {
     int columns, rows;
     std::vector<std::pair<int, int>> cells;
+    std::vector<std::string> text;  // "" for a cell of the picture
     int x = 0, y = 0, fg = -1, bg = -1;
     bool bold = false;
 
-    ShownCells(int c, int r) : columns(c), rows(r), cells(static_cast<size_t>(c) * r, {-1, -1}) {}
+    ShownCells(int c, int r)
+        : columns(c), rows(r), cells(static_cast<size_t>(c) * r, {-1, -1}), text(static_cast<size_t>(c) * r) {}
 
-    void put(int top, int bottom) {
+    void put(int top, int bottom, const std::string& character = "") {
         ASSERT_TRUE(x >= 0 && x < columns && y >= 0 && y < rows) << "a cell outside the screen at " << x << "," << y;
         cells[static_cast<size_t>(y) * columns + x] = {top, bottom};
+        text[static_cast<size_t>(y) * columns + x] = character;
         ++x;
+    }
+
+    // Row `row` as the terminal shows its characters (a block or a space of the picture
+    // as a space).
+    std::string row(int r) const {
+        std::string line;
+        for (int k = 0; k < columns; ++k) {
+            const std::string& t = text[static_cast<size_t>(r) * columns + k];
+            line += t.empty() ? " " : t;
+        }
+        return line;
     }
 
     void sgr(const std::vector<int>& p) {
@@ -561,7 +578,11 @@ struct ShownCells {
                 put(shownFg, shownFg);
                 i += 3;
             } else {
-                FAIL() << "byte " << int(static_cast<unsigned char>(out[i])) << " at " << i;
+                const auto lead = static_cast<unsigned char>(out[i]);
+                const size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+                ASSERT_TRUE(length > 0 && lead >= 0x20) << "byte " << int(lead) << " at " << i;
+                put(shownFg, bg, out.substr(i, length));
+                i += length;
             }
         }
     }
@@ -680,6 +701,86 @@ TEST(CellRate, AStillPictureIsReachedInFull) {
         }
     }
     stopCells();
+}
+
+// In 16 colours the cells are the text screen of bbstro-record's ANSI art, cell for cell
+// (with the eight backgrounds a terminal has): the relief in half blocks by the same rule,
+// each line of the page as its characters in the text's colour. In every depth the lines
+// are there as characters, in UTF-8 or code page 437; as picture, none is.
+TEST(CellText, TheLinesAreCharactersOverTheRelief) {
+    const ColourRegisters registers = showRegisters();
+    const Placement place = placePicture({80, 25, 0, 0});
+    for (const long n : {30L, 94L}) {
+        Surface frame;
+        std::memcpy(frame.data(), recordedFrame(static_cast<int>(n)), SURFACE_SIZE);
+        std::vector<TextCell> want;
+        textModeCells(frame, registers, place.columns, place.rows, false, want);
+        for (CellColours colours : {CellColours::SIXTEEN, CellColours::TWO_FIFTY_SIX, CellColours::TRUECOLOUR})
+            for (Charset charset : {Charset::UTF8, Charset::CP437}) {
+                SCOPED_TRACE("frame " + std::to_string(n) + " depth " + std::to_string(static_cast<int>(colours)) +
+                             (charset == Charset::CP437 ? " cp437" : " utf-8"));
+                std::string error, out;
+                ASSERT_TRUE(startCells(place, colours, charset, 0, error)) << error;
+                encodeCells(frame, registers, out);
+                if (charset == Charset::CP437) {
+                    // The blocks and the characters are single bytes: as UTF-8 for the reader.
+                    std::string utf8;
+                    for (const char c : out) {
+                        const auto b = static_cast<uint8_t>(c);
+                        if (b < 0x80) {
+                            utf8 += c;
+                            continue;
+                        }
+                        const uint16_t u = CP437_UNICODE[b];
+                        utf8 += static_cast<char>(0xE0 | (u >> 12));
+                        utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+                        utf8 += static_cast<char>(0x80 | (u & 0x3F));
+                    }
+                    out = utf8;
+                }
+                ShownCells shown(80, 25);
+                shown.read(out, colours == CellColours::SIXTEEN);
+                for (int y = 0; y < place.rows; ++y)
+                    for (int x = 0; x < place.columns; ++x) {
+                        const TextCell& w = want[static_cast<size_t>(y) * place.columns + x];
+                        const size_t i = static_cast<size_t>(y + place.row) * 80 + place.column + x;
+                        std::string character;
+                        if (w.code) {
+                            const uint16_t u = CP437_UNICODE[w.code];
+                            if (u < 0x80) {
+                                character = std::string(1, static_cast<char>(u));
+                            } else {
+                                const bool two = u < 0x800;
+                                character = two ? std::string{static_cast<char>(0xC0 | (u >> 6)),
+                                                              static_cast<char>(0x80 | (u & 0x3F))}
+                                                : std::string{static_cast<char>(0xE0 | (u >> 12)),
+                                                              static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                                                              static_cast<char>(0x80 | (u & 0x3F))};
+                            }
+                        }
+                        if (character == " ") character = "";  // a space reads as the picture's
+                        ASSERT_EQ(shown.text[i] == " " ? "" : shown.text[i], character) << x << "," << y;
+                        if (colours == CellColours::SIXTEEN && character.empty() && !w.code) {
+                            ASSERT_EQ(shown.cells[i], std::make_pair(int{w.fg}, int{w.bg})) << x << "," << y;
+                        }
+                    }
+            }
+    }
+    setCellText(CellText::PICTURE);
+    std::string error, out;
+    ASSERT_TRUE(startCells(place, CellColours::TWO_FIFTY_SIX, Charset::UTF8, 0, error)) << error;
+    Surface frame;
+    std::memcpy(frame.data(), recordedFrame(30), SURFACE_SIZE);
+    encodeCells(frame, registers, out);
+    ShownCells shown(80, 25);
+    shown.read(out, false);
+    for (const std::string& t : shown.text) EXPECT_TRUE(t.empty() || t == " ") << t;
+    setCellText(CellText::AUTO);
+    stopCells();
+    // Characters unless every pixel has a half block: a picture of 320x120 cells.
+    EXPECT_TRUE(cellTextShown({0, 0, 319, 120}));
+    EXPECT_TRUE(cellTextShown({0, 0, 320, 119}));
+    EXPECT_FALSE(cellTextShown({0, 0, 320, 120}));
 }
 
 // A door: the socket board software hands over, no termios, and the size asked of the

@@ -12,6 +12,12 @@
 //                                  pixel at (X, Y), each channel within T levels (a
 //                                  terminal's sixel picture: its colours are percentages).
 //   bbstro-frame-finder --farewell prints the farewell bytes the show ends with.
+//   bbstro-frame-finder --page-lines
+//                                  prints every line of both pages that is not blank, one
+//                                  a line: the page (a or b), the row y it is drawn at,
+//                                  the column x of its first character that is not a space,
+//                                  and its code page 437 bytes without the spaces at
+//                                  either end, in hexadecimal.
 //   bbstro-frame-finder --board FILE ...
 //                                  any of the above for the show of that board file.
 //
@@ -35,6 +41,7 @@
 #include "tables/light_table.h"
 #include "tables/palette.h"
 #include "text/glyphs.h"
+#include "text/pages.h"
 
 namespace {
 
@@ -67,6 +74,20 @@ int main(int argc, char** argv) {
         const char* text = farewellMessage.data();
         const std::size_t length = std::strcspn(text, "$");
         return std::fwrite(text, 1, length, stdout) == length && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--page-lines") {
+        for (const auto& [name, page] : {std::pair{"a", &pageA}, {"b", &pageB}})
+            for (const TextLine* line : *page) {
+                std::string text;
+                for (int k = 0; k < MAX_LINE_CHARS && line[2 + k]; ++k) text += static_cast<char>(line[2 + k]);
+                const auto first = text.find_first_not_of(' ');
+                if (first == std::string::npos) continue;
+                text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+                std::printf("%s %d %d ", name, line[1], 2 * line[0] + GLYPH_SIZE * static_cast<int>(first));
+                for (const char c : text) std::printf("%02x", static_cast<unsigned char>(c));
+                std::printf("\n");
+            }
+        return 0;
     }
     Image shot;
     bool unscaled = false;

@@ -73,6 +73,45 @@ def until(condition, timeout=10):
         time.sleep(0.1)
 
 
+def picture_lead(line):
+    """The column of the first cell in a line of `capture-pane -e` whose background was set
+    (the picture's), or None."""
+    column, background, i = 0, False, 0
+    while i < len(line):
+        if line[i] == "\x1b":
+            end = line.index("m", i)
+            params = [int(p) if p else 0 for p in line[i + 2:end].split(";")]
+            k = 0
+            while k < len(params):
+                p = params[k]
+                if p in (0, 49):
+                    background = False
+                elif 40 <= p <= 47 or 100 <= p <= 107:
+                    background = True
+                elif p in (38, 48):
+                    background = background or p == 48
+                    k += 2 if params[k + 1] == 5 else 4
+                k += 1
+            i = end + 1
+            continue
+        if background:
+            return column
+        column += 1
+        i += 1
+    return None
+
+
+def page_lines():
+    """Each page's lines that are not blank: {page: [(y, x, text)]}, as the board's data has them
+    (x: the pixel column of the first character)."""
+    pages = {}
+    for line in subprocess.run([FINDER, "--page-lines"], capture_output=True, text=True, check=True).stdout.split("\n"):
+        if line:
+            page, y, x, text = line.split(" ")
+            pages.setdefault(page, []).append((int(y), int(x), bytes.fromhex(text).decode("cp437")))
+    return pages
+
+
 def farewell(board=None):
     return subprocess.run([FINDER, *(["--board", board] if board else []), "--farewell"], capture_output=True,
                           check=True).stdout
@@ -192,12 +231,46 @@ class TermTest(unittest.TestCase):
                 else:
                     self.assertNotIn("38;5;", second)
                     self.assertNotIn("38;2;", second)
-                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred. The picture's cells
-                # have colours set even where they are spaces (black in 16 colours).
-                widths = {len(l) - len(l.lstrip(" ")) for l in pane.coloured().splitlines() if l.strip()}
-                self.assertLessEqual(min(widths), 7)
+                # 4:3 in an 80x25 pane of 1:2 cells: 67 columns, centred. (A black cell of
+                # the picture is a space too, but on a background the picture set.)
+                leads = [picture_lead(l) for l in pane.coloured().splitlines()]
+                self.assertEqual(min(l for l in leads if l is not None), 6, pane.coloured())
                 pane.tmux("send-keys", "q")
                 self.assert_restored_then_farewell(pane)
+
+    def test_the_pages_lines_are_text_at_80x25(self):
+        # A caller's 80x25 screen: every line of the page shown, as characters, in the row
+        # that holds the middle of its glyphs (the picture fills the 25 rows), centred on
+        # the drawn text's middle (the picture is columns 6 to 72: 320 pixels on 67
+        # columns); the picture around it in half blocks. As picture, no line is there.
+        pages = page_lines()
+        for colours in ("16", "256", "truecolour"):
+            with self.subTest(colours=colours):
+                pane = self.start("--colours", colours)
+                pane.wait_for_picture()
+
+                def shown():
+                    rows = pane.text().split("\n")
+                    for page, lines in pages.items():
+                        if all(text in rows[(y + 3) * 25 // 200] for y, _, text in lines):
+                            return page, rows
+                    return None
+                found = until(shown)
+                self.assertIsNotNone(found, "no page's lines all in their rows: %r" % pane.text())
+                page, rows = found
+                for y, x, text in pages[page]:
+                    row = rows[(y + 3) * 25 // 200]
+                    middle = 6 + (x + 4 * len(text)) * 67 / 320
+                    self.assertLessEqual(abs(row.index(text) + len(text) / 2 - middle), 1, (text, row))
+                pane.tmux("send-keys", "q")
+                self.assert_restored_then_farewell(pane)
+        pane = self.start("--colours", "256", "--text", "picture")
+        pane.wait_for_picture()
+        time.sleep(1)
+        text = pane.text()
+        self.assertFalse(any(t in text for lines in pages.values() for _, _, t in lines if len(t) > 3), text)
+        pane.tmux("send-keys", "q")
+        self.assert_restored_then_farewell(pane)
 
     def test_a_board_file_says_its_farewell_and_a_bad_one_leaves_the_terminal_alone(self):
         tmp = tempfile.mkdtemp(prefix="bbstro-term-board-")
@@ -300,7 +373,7 @@ class TermTest(unittest.TestCase):
             os.close(master)
             os.close(terminal)
         for bad, says in ((("--mode", "ascii"), "--mode"), (("--rate", "-1"), "--rate: Value -1 not in range"),
-                          (("--rate", "fast"), "--rate")):
+                          (("--rate", "fast"), "--rate"), (("--text", "glyphs"), "--text")):
             r = subprocess.run([TERM_PROGRAM, *bad], capture_output=True, text=True)
             self.assertEqual(r.returncode, 2, bad)
             self.assertIn(says, r.stderr)

@@ -252,7 +252,9 @@ class WindowsTest(unittest.TestCase):
             if old is not None:
                 with open(os.path.join(where, name), "wb") as f:
                     f.write(old)
-            r = subprocess.run([*command, *args], env=wine_env(), cwd=where, capture_output=True, timeout=300)
+            # One date for both ANSI files' SAUCE records, whenever each side runs.
+            r = subprocess.run([*command, *args], env=wine_env(SOURCE_DATE_EPOCH="1000000000"), cwd=where,
+                               capture_output=True, timeout=300)
             self.assertEqual(r.returncode, 0, "%s: %s" % (side, r.stderr.decode(errors="replace")))
             runs.append((r, where))
         return runs
@@ -315,7 +317,9 @@ class WindowsTest(unittest.TestCase):
                            (["--start", "64", "--frames", "1", "-o", "still.png"], "still.png"),
                            (["--start", "30", "--frames", "1", "--scale", "2", "-o", "big.png"], "big.png"),
                            (["--frames", "5", "-o", "show.raw"], "show.raw"),
-                           (["--frames", "2", "--scale", "3", "--format", "rgb", "-o", "show.data"], "show.data")):
+                           (["--frames", "2", "--scale", "3", "--format", "rgb", "-o", "show.data"], "show.data"),
+                           (["--start", "30", "-o", "ad.ans"], "ad.ans"),
+                           (["--start", "60", "--frames", "6", "-o", "ad.ANS"], "ad.ANS")):
             with self.subTest(args=args):
                 (_, linux), (_, windows) = self.record_both(args, name, old=b"the old show")
                 self.assertEqual(tree(windows), tree(linux))

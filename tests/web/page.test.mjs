@@ -7,47 +7,24 @@
 //   node page.test.mjs --site DIR --record BBSTRO_RECORD --finder BBSTRO_FRAME_FINDER
 import { test, after, before } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { createServer } from "node:net";
+import { execFileSync } from "node:child_process";
 import { parseArgs } from "node:util";
 import path from "node:path";
-import { chromium } from "playwright-core";
+import { serve, launchBrowser, axeViolations } from "./harness.mjs";
 
 const { values: args } = parseArgs({ options: { site: { type: "string" }, record: { type: "string" }, finder: { type: "string" } } });
 
-const freePort = () => new Promise((resolve) => {
-  const s = createServer();
-  s.listen(0, "127.0.0.1", () => { const { port } = s.address(); s.close(() => resolve(port)); });
-});
-
-const chromiumPath = () => {
-  if (process.env.BBSTRO_CHROMIUM) return process.env.BBSTRO_CHROMIUM;
-  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
-    try { return execFileSync("sh", ["-c", `command -v ${name}`]).toString().trim(); } catch { /* next */ }
-  }
-  throw new Error("no chromium on PATH (make test installs Debian's chromium); or set BBSTRO_CHROMIUM");
-};
-
-let server, browser, origin;
+let site, browser, origin;
 
 before(async () => {
-  const port = await freePort();
-  server = spawn("python3", ["-m", "http.server", String(port), "--bind", "127.0.0.1", "--directory", args.site],
-                 { stdio: "ignore" });
-  origin = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 50; i++) {  // until the server answers
-    try { await fetch(origin + "/index.html"); break; } catch { await new Promise((r) => setTimeout(r, 100)); }
-  }
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  site = await serve(args.site);
+  origin = site.origin;
+  browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  server?.kill();
+  site?.close();
 });
 
 async function openShow(viewport = { width: 1024, height: 768 }) {
@@ -306,4 +283,151 @@ test("benchmark: the shader's time per frame in WebAssembly", async () => {
   console.log(`# wasm shadeFrame: ${(ms * 1000).toFixed(1)} us per frame (fastest of 5 revolutions)`);
   assert.ok(ms > 0);
   await page.close();
+});
+
+// ---- the page read by more than eyes ------------------------------------------------------
+
+test("the board's texts are in the page as text, the canvas has a text alternative, the title and description are the board's",
+     async () => {
+  const { page, errors } = await openShow();
+  const farewell = execFileSync(args.finder, ["--farewell"]).toString("latin1").split("\n\r").slice(0, 4).map((l) => l.trim());
+  const seen = await page.evaluate(() => ({
+    text: document.getElementById("board-text").textContent,
+    title: document.title,
+    description: document.querySelector('meta[name="description"]').content,
+    og: Object.fromEntries([...document.querySelectorAll('meta[property^="og:"], meta[name^="twitter:"]')]
+      .map((m) => [m.getAttribute("property") || m.getAttribute("name"), m.content])),
+  }));
+  assert.equal(seen.title, "VeLMoRiNDe BBS");
+  assert.equal(seen.description, ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE.");
+  assert.equal(seen.og["og:title"], "VeLMoRiNDe BBS");
+  assert.equal(seen.og["og:image"], "preview.png");
+  assert.equal(seen.og["twitter:card"], "summary_large_image");
+  // The board's name, lines, numbers, groups and farewell, as a screen reader gets them.
+  const tree = await page.locator("#board-text").ariaSnapshot();
+  for (const words of ["VeLMoRiNDe BBS", "DiAL  [1]  +00 555 0100", "Email   sysop@bbstro.invalid", "FIDO.NET  2:999/999.0",
+                       "PIXEL FORGE.ACME.ZEROPAGE.ORB", "■ PALETTE ■ GLYPH ■ KERNEL ■", ...farewell]) {
+    assert.ok(seen.text.includes(words), `the page's text lacks ${words}`);
+    assert.ok(tree.replace(/\s+/g, " ").includes(words.replace(/\s+/g, " ")), `the accessibility tree lacks ${words}`);
+  }
+  // Hidden from sight, not from readers: no display:none, a 1-pixel box.
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("board-text").getBoundingClientRect();
+    return { width: r.width, height: r.height, display: getComputedStyle(document.getElementById("board-text")).display };
+  });
+  assert.ok(box.width <= 1 && box.height <= 1 && box.display !== "none", JSON.stringify(box));
+  const canvas = await page.locator("#show").ariaSnapshot();
+  assert.match(canvas.replace(/''/g, "'"), /img "VeLMoRiNDe BBS: the board's advertisement/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the preview image is the first page as bbstro-record draws it at 4:3; the poster shows before the module has loaded",
+     async () => {
+  const fresh = path.join(process.env.TMPDIR || "/tmp", `bbstro-preview-${process.pid}.png`);
+  execFileSync(args.record, ["--start", "30", "--frames", "1", "--aspect", "-o", fresh]);
+  const { readFileSync, rmSync } = await import("node:fs");
+  assert.ok(readFileSync(fresh).equals(readFileSync(path.join(args.site, "preview.png"))), "preview.png is not frame 30");
+  rmSync(fresh);
+  // The module held back: the canvas shows the poster meanwhile.
+  const page = await browser.newPage();
+  let release;
+  const held = new Promise((r) => { release = r; });
+  await page.route("**/bbstro.wasm", async (route) => { await held; await route.continue(); });
+  const poster = page.waitForResponse((r) => r.url().endsWith("/poster.png") && r.status() === 200);
+  await page.goto(origin + "/index.html");
+  await poster;
+  const look = await page.evaluate(() => ({ background: getComputedStyle(document.getElementById("show")).backgroundImage,
+                                            frame: document.getElementById("show").dataset.frame }));
+  assert.match(look.background, /poster\.png/);
+  assert.equal(look.frame, "0");
+  release();
+  await page.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 2);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("show")).backgroundImage), "none");
+  await page.close();
+});
+
+test("less motion asked for: a still first page until a key or click starts the show; that key does not end it", async () => {
+  for (const how of ["key", "click"]) {
+    const page = await browser.newPage({ reducedMotion: "reduce" });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e));
+    await page.goto(origin + "/index.html");
+    await page.waitForFunction(() => document.body.dataset.still === "true");
+    const still = await page.evaluate(() => Number(document.getElementById("show").dataset.frame));
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => Number(document.getElementById("show").dataset.frame)), still, "the still page moved");
+    assert.equal(still, 30);
+    // The start button has the focus and a name.
+    assert.equal(await page.evaluate(() => document.activeElement.id), "start");
+    await page.getByRole("button", { name: "Start the show" }).waitFor();
+    if (how === "key") await page.keyboard.press("Enter");
+    else await page.click("#show");
+    await page.waitForFunction((f) => Number(document.getElementById("show").dataset.frame) > f + 3, still);
+    assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined, "the starting key ended the show");
+    await page.keyboard.press("x");
+    await page.waitForFunction(() => document.body.dataset.exitStatus === "1");
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+test("the page's policy allows no inline script, and the page needs none", async () => {
+  const { page, errors } = await openShow();
+  const policy = await page.evaluate(() => ({
+    csp: document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
+    inline: [...document.scripts].filter((s) => !s.src).length,
+    handlers: [...document.querySelectorAll("*")].some((e) => [...e.attributes].some((a) => a.name.startsWith("on"))),
+  }));
+  const scriptSrc = policy.csp.split(";").map((d) => d.trim()).find((d) => d.startsWith("script-src"));
+  assert.ok(scriptSrc && !scriptSrc.includes("unsafe-inline") && !/'unsafe-eval'/.test(scriptSrc), policy.csp);
+  assert.equal(policy.inline, 0);
+  assert.equal(policy.handlers, false);
+  // A script put in by markup does not run.
+  await page.evaluate(() => {
+    const d = document.createElement("div");
+    d.innerHTML = '<img src="x-missing" onerror="window.ran = true">';
+    document.body.append(d);
+  });
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.ran), undefined);
+  assert.deepEqual(errors.filter((e) => !String(e).includes("x-missing")), []);
+  await page.close();
+});
+
+test("axe-core finds no WCAG A or AA violation on the running page, the still page or the farewell", async () => {
+  const context = await browser.newContext({ bypassCSP: true });
+  const running = await context.newPage();
+  await running.goto(origin + "/index.html");
+  await running.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
+  assert.deepEqual(await axeViolations(running), []);
+  await running.keyboard.press("x");
+  await running.waitForFunction(() => document.body.dataset.exitStatus === "1");
+  assert.deepEqual(await axeViolations(running), []);
+  await context.close();
+  const calm = await browser.newContext({ bypassCSP: true, reducedMotion: "reduce" });
+  const still = await calm.newPage();
+  await still.goto(origin + "/index.html");
+  await still.waitForFunction(() => document.body.dataset.still === "true");
+  assert.deepEqual(await axeViolations(still), []);
+  await calm.close();
+});
+
+test("make-page.mjs: with the site's address (BBSTRO_WEB_URL) the link preview is named by its full address", async () => {
+  const { mkdtempSync, readFileSync, rmSync } = await import("node:fs");
+  const { tmpdir } = await import("node:os");
+  const dir = mkdtempSync(path.join(tmpdir(), "bbstro-page-"));
+  const script = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "src", "platform", "web", "make-page.mjs");
+  const template = path.join(path.dirname(script), "index.html");
+  for (const [url, expected] of [["https://bbs.example/ad", "https://bbs.example/ad/preview.png"],
+                                 ["https://bbs.example/ad/", "https://bbs.example/ad/preview.png"],
+                                 ["", "preview.png"]]) {
+    const out = path.join(dir, "index.html");
+    execFileSync(process.execPath, [script, path.join(args.site, "bbstro.wasm"), template, out, ...(url ? [url] : [])]);
+    const page = readFileSync(out, "utf8");
+    assert.ok(page.includes(`<meta property="og:image" content="${expected}">`), url);
+    assert.ok(page.includes(`<meta name="twitter:image" content="${expected}">`), url);
+    assert.doesNotMatch(page, /@[A-Z_]+@/, `${url}: a placeholder is left`);
+  }
+  rmSync(dir, { recursive: true });
 });

@@ -1,6 +1,7 @@
 // main.cpp -- bbstro-record: the show, frame for frame, as an animated GIF, indexed PNG
-// frames, or a raw stream of indices or 24-bit RGB (for a video encoder). The frames are
-// the show's own, made by the same driver, tables and routines as on the screen.
+// frames, a raw stream of indices or 24-bit RGB (for a video encoder), or ANSI art for
+// boards. The frames are the show's own, made by the same driver, tables and routines as
+// on the screen.
 #include <CLI/CLI.hpp>
 
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/board_in_effect.h"
 #include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/os/files.h"
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: bbstro-record -o PATH [--frames N] [--start N] [--format gif|png|raw|rgb] [--scale K] [--aspect] "
+    "usage: bbstro-record -o PATH [--frames N] [--start N] [--format gif|png|raw|rgb|ans] [--scale K] [--aspect] "
     "[--board FILE]\n"
     "       bbstro-record --print-board [--board FILE] | --check-board FILE";
 constexpr long MAX_FRAMES = 100000;  // an hour of the show at 30 frames a second
@@ -60,7 +62,7 @@ long wholeNumber(const std::string& option, const std::string& text, long low, l
 
 int main(int argc, char** argv) {
     CLI::App app{"Records the show as an animated GIF, PNG frames or a raw video stream.", "bbstro-record"};
-    std::string frameCount = "128", startFrame = "1", scaleFactor = "1";
+    std::string frameCount, startFrame = "1", scaleFactor;
     bool aspect = false;
     std::string format, output;
     app.add_option("-o,--output", output,
@@ -74,15 +76,18 @@ int main(int argc, char** argv) {
                  "Write the board in effect as a complete, commented board file to standard output, to start from");
     app.add_option("--check-board", checked, "Check a board file: says FILE: the board is fine, or every fault")
         ->type_name("FILE");
-    app.add_option("--frames", frameCount, "How many frames (default 128)")->type_name("N");
+    app.add_option("--frames", frameCount, "How many frames (default 128; ans: 1, more make an ANSI animation)")
+        ->type_name("N");
     app.add_option("--start", startFrame, "First frame written, counted from 1 as the show counts (default 1)")
         ->type_name("N");
-    app.add_option("--format", format, "gif, png, raw or rgb (default: from the output's extension)")
-        ->check(CLI::IsMember({"gif", "png", "raw", "rgb"}));
+    app.add_option("--format", format, "gif, png, raw, rgb or ans (default: from the output's extension)")
+        ->check(CLI::IsMember({"gif", "png", "raw", "rgb", "ans"}));
     app.add_option("--scale", scaleFactor, "Whole-number upscaling, nearest pixel (default 1)")->type_name("K");
     app.add_flag("--aspect", aspect, "Pixels 1.2 times as tall, as on a 4:3 screen (a 5x6 upscale: 1600x1200)");
     app.footer(
         "raw: 64,000 colour indices a frame (times the upscale), back to back; rgb: 3 bytes a pixel.\n"
+        "ans: ANSI art, 80x25 cells of code page 437 in 16 colours (iCE), the page's lines as text,\n"
+        "with a SAUCE record; --frames N: an animation of the changed cells.\n"
         "Numbers are decimal. The output is checked before recording, written under a temporary\n"
         "name beside it and put in place only when complete; a failed or interrupted run leaves\n"
         "what was there before. A replaced file keeps its permissions (and owner, where allowed);\n"
@@ -124,9 +129,15 @@ int main(int argc, char** argv) {
     }
     if (app.count("--output") == 0) usageError("--output is required: give a file, a directory (png) or - (raw, rgb)");
 
-    const long frames = wholeNumber("--frames", frameCount, 1, MAX_FRAMES);
+    const bool ansi = format == "ans" || (format.empty() && extensionOf(output) == "ans");
+    // Given, an option's value is read as given (an empty one is refused); not given, its default.
+    const bool framesGiven = app.count("--frames") > 0, scaleGiven = app.count("--scale") > 0;
+    if (ansi && (scaleGiven || aspect))
+        usageError(std::string(aspect ? "--aspect" : "--scale") +
+                   " does not apply to ANSI art: it is 80x25 character cells, drawn in the viewer's font");
+    const long frames = wholeNumber("--frames", framesGiven ? frameCount : (ansi ? "1" : "128"), 1, MAX_FRAMES);
     const long start = wholeNumber("--start", startFrame, 1, MAX_FRAMES);
-    const int scale = static_cast<int>(wholeNumber("--scale", scaleFactor, 1, 64));
+    const int scale = static_cast<int>(wholeNumber("--scale", scaleGiven ? scaleFactor : "1", 1, 64));
     if (output.empty()) usageError("--output is empty: give a file, a directory (png) or - (raw, rgb)");
 
     OutputRequest out;
@@ -144,13 +155,14 @@ int main(int argc, char** argv) {
 
     const bool toStdout = output == "-";
     const std::string extension = extensionOf(output);
-    for (const char* known : {"gif", "png", "raw", "rgb"})
+    for (const char* known : {"gif", "png", "raw", "rgb", "ans"})
         if (!format.empty() && format != known && extension == known)
             usageError("--format " + format + " does not fit --output " + output + ", a ." + known + " name");
     if (format.empty()) {
         if (toStdout)
             format = "raw";
-        else if (extension == "gif" || extension == "png" || extension == "raw" || extension == "rgb")
+        else if (extension == "gif" || extension == "png" || extension == "raw" || extension == "rgb" ||
+                 extension == "ans")
             format = extension;
         else
             usageError("--output " + output + ": cannot tell the format from its name; give --format");
@@ -158,8 +170,15 @@ int main(int argc, char** argv) {
     out.format = format == "gif"   ? Format::GIF
                  : format == "png" ? Format::PNG
                  : format == "raw" ? Format::RAW
+                 : format == "ans" ? Format::ANS
                                    : Format::RGB;
-    if (toStdout && (out.format == Format::GIF || out.format == Format::PNG))
+    // The SAUCE record names the board in effect (code page 437 bytes, as SAUCE has them).
+    const BoardData& inEffect = boardInEffect();
+    out.title = inEffect.name;
+    out.author = inEffect.author ? inEffect.author : "";
+    out.group = inEffect.group ? inEffect.group : "";
+    out.animation = frames > 1;
+    if (toStdout && (out.format == Format::GIF || out.format == Format::PNG || out.format == Format::ANS))
         usageError("--format " + format + " does not go to standard output (-o -): only raw and rgb do");
     if (toStdout && os::isTerminal(stdout))
         usageError("-o -: standard output is a terminal; pipe it into a program or a file");

@@ -1,7 +1,6 @@
 // writers.cpp -- GIF (giflib), PNG (libpng), raw indices and 24-bit RGB.
 #include "platform/record/writers.h"
 
-#include <gif_lib.h>
 #include <png.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/common/gif_encoder.h"
+#include "platform/record/ansi_writer.h"
 #include "platform/record/output_files.h"
 
 namespace {
@@ -51,161 +52,45 @@ struct Scaled {
 
 // ---- GIF ------------------------------------------------------------------------------
 
-int gifWrite(GifFileType* gif, const GifByteType* bytes, int n) {
-    FILE* f = static_cast<FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(n), f));
-}
-
-// The part of a frame that differs from the one before, in screen pixels; empty when none does.
-struct Changed {
-    int left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = 0, bottom = 0;  // right, bottom exclusive
-    bool empty() const { return right <= left; }
-};
-
-Changed changedBetween(const Surface& before, const Surface& now) {
-    Changed c;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        const uint8_t* a = &before[y * SCREEN_WIDTH];
-        const uint8_t* b = &now[y * SCREEN_WIDTH];
-        if (std::memcmp(a, b, SCREEN_WIDTH) == 0) continue;
-        int x0 = 0, x1 = SCREEN_WIDTH;
-        while (a[x0] == b[x0]) ++x0;
-        while (a[x1 - 1] == b[x1 - 1]) --x1;
-        c.left = std::min(c.left, x0);
-        c.right = std::max(c.right, x1);
-        c.top = std::min(c.top, y);
-        c.bottom = y + 1;
-    }
-    return c;
+int gifWrite(void* to, const uint8_t* bytes, int n) {
+    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(n), static_cast<FILE*>(to)));
 }
 
 struct GifSink : FrameSink {
     OutputRequest request;
     PendingFile out;
-    GifFileType* gif = nullptr;
-    Scaled scaled;
-    Surface previous{};
-    std::vector<uint8_t> rows;  // the rectangle of the frame being written
-    std::vector<uint8_t> wide = std::vector<uint8_t>(SCREEN_WIDTH);
-    long written = 0;
+    GifEncoder gif;
     std::string message;
 
-    explicit GifSink(const OutputRequest& r) : request(r), scaled(r.scaleX, r.scaleY) {}
+    explicit GifSink(const OutputRequest& r) : request(r) {
+        gif.scaleX = r.scaleX;
+        gif.scaleY = r.scaleY;
+        gif.frameRate = r.frameRate;
+    }
     ~GifSink() override { abandon(); }
 
     bool open(std::string& error) {
         if (!out.open(request.path, error)) return false;
-        int code = 0;
-        gif = EGifOpen(out.file, gifWrite, &code);
-        if (!gif) {
-            error = std::string("cannot start the GIF: ") + GifErrorString(code);
+        if (!gif.open(gifWrite, out.file)) {
+            error = std::string("cannot start the GIF: ") + gif.errorText();
             return false;
         }
-        // Frame delays, transparency and looping are extensions, which only GIF89a has.
-        EGifSetGifVersion(gif, true);
         return true;
     }
 
-    bool failed(const char* what) {
-        message = errno ? systemError("cannot write", request.path)
-                        : std::string("cannot write ") + request.path + ": " + what + ": " + GifErrorString(gif->Error);
-        return false;
-    }
-
-    bool start(const ColourRegisters& colours) {
-        GifColorType map[256];
-        const auto palette = paletteOf(colours);
-        for (int i = 0; i < 256; ++i) map[i] = {palette[i].r, palette[i].g, palette[i].b};
-        ColorMapObject* colourMap = GifMakeMapObject(256, map);
-        const int ok = EGifPutScreenDesc(gif, scaled.width, scaled.height, 8, 0, colourMap);
-        GifFreeMapObject(colourMap);
-        if (ok == GIF_ERROR) return failed("screen");
-        // Loop for ever: the NETSCAPE2.0 application extension, repeat count 0.
-        const GifByteType loop[3] = {1, 0, 0};
-        if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-            EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
-            EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
-            return failed("loop");
-        return true;
-    }
-
-    // The first frame is written whole. Every later one is the rectangle that changed, drawn
-    // over the frame before (disposal "leave in place"), with an index that no changed pixel
-    // has as its transparent colour; a frame that changed nothing is one transparent pixel,
-    // so that its delay still counts. Every unchanged pixel is written as that index: long
-    // runs of one index are what LZW packs best (writing some as their own colour, chosen
-    // by following giflib's compressor, saved 0.1% for half as much time again).
     bool frame(long, const Surface& screen, const ColourRegisters& colours) override {
         errno = 0;
-        if (written == 0 && !start(colours)) return false;
-        Changed box;
-        if (written == 0) {
-            box = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-        } else {
-            box = changedBetween(previous, screen);
-            if (box.empty()) box = {0, 0, 1, 1};
-        }
-        int transparent = NO_TRANSPARENT_COLOR;
-        if (written > 0) {
-            // Counted without a branch a pixel: which pixels changed follows no pattern.
-            std::array<int, 257> changedWith{};  // the last: pixels that did not change
-            for (int y = box.top; y < box.bottom; ++y) {
-                const uint8_t* row = &screen[y * SCREEN_WIDTH];
-                const uint8_t* before = &previous[y * SCREEN_WIDTH];
-                for (int x = box.left; x < box.right; ++x) ++changedWith[row[x] != before[x] ? row[x] : 256];
-            }
-            for (int i = 0; i < 256 && transparent == NO_TRANSPARENT_COLOR; ++i)
-                if (changedWith[i] == 0) transparent = i;
-        }
-
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSE_DO_NOT;
-        control.DelayTime = gifDelay(written, request.frameRate);
-        control.TransparentColor = transparent;
-        GifByteType extension[4];
-        const size_t length = EGifGCBToExtension(&control, extension);
-        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR)
-            return failed("frame");
-
-        const int sx = scaled.scaleX, sy = scaled.scaleY;
-        const int left = box.left * sx, top = box.top * sy;
-        const int width = (box.right - box.left) * sx, height = (box.bottom - box.top) * sy;
-        rows.resize(static_cast<size_t>(width) * height);
-        const int boxWidth = box.right - box.left;
-        const uint8_t clear = static_cast<uint8_t>(transparent == NO_TRANSPARENT_COLOR ? 0 : transparent);
-        const bool transparency = transparent != NO_TRANSPARENT_COLOR;
-        uint8_t* out = rows.data();
-        for (int y = box.top; y < box.bottom; ++y) {
-            const uint8_t* row = &screen[y * SCREEN_WIDTH + box.left];
-            const uint8_t* before = &previous[y * SCREEN_WIDTH + box.left];
-            // At the screen's size the row is built in place; upscaled, in `wide`'s first part.
-            uint8_t* line = sx == 1 ? out : wide.data();
-            if (transparency)
-                for (int x = 0; x < boxWidth; ++x) line[x] = row[x] == before[x] ? clear : row[x];
-            else
-                std::memcpy(line, row, static_cast<size_t>(boxWidth));
-            if (sx > 1)
-                for (int x = 0; x < boxWidth; ++x) std::memset(out + x * sx, line[x], static_cast<size_t>(sx));
-            for (int k = 1; k < sy; ++k)
-                std::memcpy(out + static_cast<size_t>(k) * width, out, static_cast<size_t>(width));
-            out += static_cast<size_t>(width) * sy;
-        }
-        if (EGifPutImageDesc(gif, left, top, width, height, false, nullptr) == GIF_ERROR) return failed("frame");
-        for (int y = 0; y < height; ++y)
-            if (EGifPutLine(gif, &rows[static_cast<size_t>(y) * width], width) == GIF_ERROR) return failed("frame");
-        previous = screen;
-        ++written;
-        return true;
+        if (gif.frame(screen, colours)) return true;
+        message = errno ? systemError("cannot write", request.path)
+                        : std::string("cannot write ") + request.path + ": " + gif.failedAt + ": " + gif.errorText();
+        return false;
     }
 
     bool finish() override {
         errno = 0;
-        int code = 0;
-        const int ok = EGifCloseFile(gif, &code);
-        gif = nullptr;
-        if (ok == GIF_ERROR) {
+        if (!gif.close()) {
             message = errno ? systemError("cannot write", request.path)
-                            : std::string("cannot finish ") + request.path + ": " + GifErrorString(code);
+                            : std::string("cannot finish ") + request.path + ": " + gif.errorText();
             out.discard();
             return false;
         }
@@ -213,8 +98,7 @@ struct GifSink : FrameSink {
     }
 
     void abandon() override {
-        if (gif) EGifCloseFile(gif, nullptr);
-        gif = nullptr;
+        gif.abandon();
         out.discard();
     }
 
@@ -359,11 +243,6 @@ std::unique_ptr<FrameSink> opened(const OutputRequest& request, std::string& err
 
 }  // namespace
 
-int gifDelay(long i, int frameRate) {
-    if (frameRate <= 0) return 2;
-    return static_cast<int>(100 * (i + 1) / frameRate - 100 * i / frameRate);
-}
-
 std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& error) {
     switch (request.format) {
         case Format::GIF:
@@ -373,6 +252,8 @@ std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& e
         case Format::RAW:
         case Format::RGB:
             return opened<StreamSink>(request, error);
+        case Format::ANS:
+            return openAnsiSink(request, error);
     }
     return nullptr;
 }

@@ -6,7 +6,7 @@
 
 #include "platform/record/record.h"
 
-enum class Format { GIF, PNG, RAW, RGB };
+enum class Format { GIF, PNG, RAW, RGB, ANS };
 
 struct OutputRequest {
     Format format = Format::GIF;
@@ -14,12 +14,11 @@ struct OutputRequest {
     bool directory = false;      // png: one file a frame, into the directory `path`
     int scaleX = 1, scaleY = 1;  // whole-number, nearest-pixel upscaling
     int frameRate = 30;          // the show's pace, for the GIF's frame delays
+    // ans: the SAUCE record's title (the board's name), author and group; more than one
+    // frame makes an animation.
+    std::string title, author, group;
+    bool animation = false;
 };
 
 // Opens the output (nothing is in place until finish()); null with `error` set on failure.
 std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& error);
-
-// The GIF delay of the i-th frame written (from 0), in hundredths of a second, so that the
-// delays add up to exactly `frameRate` frames a second over time (30: 3, 3, 4, 3, 3, 4 ...).
-// A show built unpaced (0) is played at 50 frames a second, GIF's shortest usual delay.
-int gifDelay(long i, int frameRate);

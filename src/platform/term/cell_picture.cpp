@@ -4,17 +4,20 @@
 // colour; a frame writes only the cells whose colours changed, and sets the pen only
 // when it changes. When a frame's changes would take more than the frame's byte budget,
 // the cells furthest from what the terminal shows go first and the rest wait for the
-// next frames.
+// next frames. The pages' lines go over the picture as characters (cell_text.cpp); in 16
+// colours the cells are the text screen of text_cells.h, as bbstro-record's ANSI art has it.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/common/text_cells.h"
 #include "platform/term/pictures.h"
 
 namespace {
 
 struct Cell {
     int32_t top = -1, bottom = -1;  // -1: unknown (the screen was cleared)
+    uint8_t code = 0;               // a line's character (top: its colour, bottom: its background); 0: half blocks
     bool operator==(const Cell&) const = default;
 };
 
@@ -41,6 +44,10 @@ struct Glyphs {
 constexpr Glyphs UTF8_GLYPHS = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", 3};
 constexpr Glyphs CP437_GLYPHS = {"\xdf", "\xdc", "\xdb", 1};
 const Glyphs* glyphs = &UTF8_GLYPHS;
+Charset cellCharset = Charset::UTF8;
+bool withText;  // the lines as characters at this placement
+std::vector<TextCell> textScreen;
+std::vector<CellCharacter> characters;
 
 void appendf(std::string& out, const char* format, int a, int b = 0) {
     char text[32];
@@ -91,6 +98,11 @@ void setPen(std::string& out, int32_t fg, int32_t bg) {
 
 // One cell at the cursor, with as few pen changes as its two colours allow.
 void writeCell(std::string& out, const Cell& cell) {
+    if (cell.code != 0) {
+        setPen(out, cell.top, cell.bottom);
+        appendCellCharacter(out, cell.code, cellCharset);
+        return;
+    }
     if (cell.top == cell.bottom) {
         const bool brightOnly = depth == CellColours::SIXTEEN && cell.top >= 8;  // exists only as a foreground
         if (cell.top == penBg && !brightOnly) {
@@ -151,6 +163,8 @@ bool nearColour(int32_t a, int32_t b) {
 }
 
 bool unchangedToTheEye(const Cell& now, const Cell& sent) {
+    if (now.code != sent.code) return false;
+    if (now.code != 0) return now == sent;
     return nearColour(now.top, sent.top) && nearColour(now.bottom, sent.bottom);
 }
 
@@ -173,6 +187,7 @@ bool rewriteGap(std::string& out, const Cell* gap, Cell* gapSent, int count) {
     int cost = 0;
     for (int k = 0; k < count; ++k) {
         const Cell& c = gap[k];
+        if (c.code != 0) return false;
         if (c.top == c.bottom && c.top == penBg)
             cost += 1;  // a space
         else if ((c.top == penFg && c.bottom == penBg) || (c.top == penBg && c.bottom == penFg) ||
@@ -208,23 +223,8 @@ void writeChanges(std::string& out, const std::vector<uint8_t>& chosen) {
     }
 }
 
-// The 16 colours as xterm shows them by default, in SGR order (8..15 bright).
-constexpr int SIXTEEN_RGB[16][3] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
-                                    {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
-                                    {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                    {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-
 int distance(int r, int g, int b, int r2, int g2, int b2) {
     return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
-}
-
-int nearestSixteen(int r, int g, int b, int count) {
-    int best = 0, bestDistance = 1 << 30;
-    for (int k = 0; k < count; ++k) {
-        const int d = distance(r, g, b, SIXTEEN_RGB[k][0], SIXTEEN_RGB[k][1], SIXTEEN_RGB[k][2]);
-        if (d < bestDistance) best = k, bestDistance = d;
-    }
-    return best;
 }
 
 // xterm's 256 colours above the first 16: the 6x6x6 cube and the 24 greys.
@@ -240,16 +240,9 @@ int nearestTwoFiftySix(int r, int g, int b) {
                : cube;
 }
 
+// The picture's colours for truecolour and 256 colours (16 colours are the text screen's).
 int32_t nearest(int r, int g, int b) {
-    switch (depth) {
-        case CellColours::TRUECOLOUR:
-            return r << 16 | g << 8 | b;
-        case CellColours::TWO_FIFTY_SIX:
-            return nearestTwoFiftySix(r, g, b);
-        case CellColours::SIXTEEN:
-            break;
-    }
-    return nearestSixteen(r, g, b, 16);
+    return depth == CellColours::TRUECOLOUR ? r << 16 | g << 8 | b : nearestTwoFiftySix(r, g, b);
 }
 
 // Splits `size` picture pixels among `parts`: each part's first pixel and the one after
@@ -263,11 +256,16 @@ void split(int size, int parts, std::vector<int>& start, std::vector<int>& end) 
     }
 }
 
+void drawPictureCells(const Surface& screen, const ColourRegisters& colours);
+void sendChanges(std::string& out);
+
 }  // namespace
 
 bool startCells(const Placement& p, CellColours colours, Charset charset, size_t frameBudget, std::string& error) {
     stopCells();
     glyphs = charset == Charset::CP437 ? &CP437_GLYPHS : &UTF8_GLYPHS;
+    cellCharset = charset;
+    withText = cellTextShown(p);
     place = p;
     depth = colours;
     if (place.columns <= 0 || place.rows <= 0) {
@@ -290,6 +288,22 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, size_t
 void stopCells() {}
 
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out) {
+    if (depth == CellColours::SIXTEEN) {
+        textModeCells(screen, colours, place.columns, place.rows, false, textScreen, withText);
+        for (size_t i = 0; i < now.size(); ++i) now[i] = {textScreen[i].fg, textScreen[i].bg, textScreen[i].code};
+    } else {
+        drawPictureCells(screen, colours);
+        if (withText) {
+            cellCharacters(screen, colours, place, depth, characters);
+            for (const CellCharacter& c : characters) now[c.cell] = {c.fg, c.bg, c.code};
+        }
+    }
+    sendChanges(out);
+}
+
+namespace {
+
+void drawPictureCells(const Surface& screen, const ColourRegisters& colours) {
     refreshColourLookup(lookup, PixelOrder::ARGB8888, colours);
     for (int half = 0; half < 2 * place.rows; ++half) {
         std::fill(rowSums.begin(), rowSums.end(), 0);
@@ -313,24 +327,25 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
                 nearest(static_cast<int>((sums[0] + round) / n), static_cast<int>((sums[1] + round) / n),
                         static_cast<int>((sums[2] + round) / n));
             Cell& c = now[static_cast<size_t>(half / 2) * place.columns + x];
-            (half % 2 == 0 ? c.top : c.bottom) = colour;
+            if (half % 2 == 0)
+                c = {colour, colour, 0};
+            else
+                c.bottom = colour;
         }
     }
-    // 16 colours: a bright colour exists only as a foreground (bold), so of two
-    // different bright halves the lower becomes its nearest plain colour.
-    if (depth == CellColours::SIXTEEN)
-        for (Cell& c : now)
-            if (c.top >= 8 && c.bottom >= 8 && c.top != c.bottom)
-                c.bottom =
-                    nearestSixteen(SIXTEEN_RGB[c.bottom][0], SIXTEEN_RGB[c.bottom][1], SIXTEEN_RGB[c.bottom][2], 8);
+}
 
+void sendChanges(std::string& out) {
     std::vector<uint8_t> chosen(now.size());
     std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
     for (size_t i = 0; i < now.size(); ++i) {
         if (unchangedToTheEye(now[i], sent[i])) continue;
         chosen[i] = 1;
         // A cell left waiting gains a little each frame, so that none waits for ever.
-        const int error = std::max(colourError(sent[i].top, now[i].top), colourError(sent[i].bottom, now[i].bottom));
+        // A line's character that is not there yet is as wrong as a cell can be.
+        const int error = now[i].code != sent[i].code ? 256
+                                                      : std::max(colourError(sent[i].top, now[i].top),
+                                                                 colourError(sent[i].bottom, now[i].bottom));
         order.emplace_back(error + 4 * waited[i], static_cast<uint32_t>(i));
     }
     const size_t start = out.size();
@@ -374,3 +389,5 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
     for (size_t i = 0; i < now.size(); ++i)
         waited[i] = unchangedToTheEye(now[i], sent[i]) ? 0 : static_cast<uint16_t>(std::min(waited[i] + 1, 0xffff));
 }
+
+}  // namespace

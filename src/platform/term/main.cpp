@@ -34,6 +34,11 @@ int main(int argc, char** argv) {
                    "frame's changes take more, the cells furthest off go first and the rest follow. 0: no limit")
         ->type_name("BYTES_PER_SECOND")
         ->check(CLI::Range(size_t{0}, size_t{1000000000}));
+    std::string text = "auto";
+    app.add_option("--text", text,
+                   "The pages' lines in the cells: characters over the picture, or the picture's own half blocks "
+                   "(default auto: characters unless the picture has a half block for each of its pixels)")
+        ->check(CLI::IsMember({"auto", "characters", "picture"}));
     std::string board;
     app.add_option("--board", board, "The board file to show (default: as bbstro looks for one)")->type_name("FILE");
     std::string door32, doorSys;
@@ -70,8 +75,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
-                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--board FILE] [--door32 FILE | --door FILE] "
-                     "[--telnet] [--seconds N]\n",
+                     "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--text auto|characters|picture] "
+                     "[--board FILE] [--door32 FILE | --door FILE] [--telnet] [--seconds N]\n",
                      e.what());
         return 2;
     }
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
     if (!colours.empty()) choices.colours = COLOURS.at(colours);
     choices.charset = charset == "cp437" ? Charset::CP437 : Charset::UTF8;
     choices.rate = rate;
+    choices.text = text == "characters" ? CellText::CHARACTERS : text == "picture" ? CellText::PICTURE : CellText::AUTO;
     choices.telnet = telnet;
     choices.seconds = seconds;
     if (!door32.empty() || !doorSys.empty()) {

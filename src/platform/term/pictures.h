@@ -1,5 +1,5 @@
 // pictures.h -- the show's picture as terminal output: sixel (libsixel), the kitty
-// graphics protocol, or character cells (libchafa). Each encoder appends one frame's
+// graphics protocol, or character cells (half blocks). Each encoder appends one frame's
 // bytes to a string; writing them is the caller's business.
 #pragma once
 
@@ -15,6 +15,10 @@ enum class CellColours { SIXTEEN, TWO_FIFTY_SIX, TRUECOLOUR };
 // How the block characters are written: UTF-8, or the PC's code page 437 (DOS and BBS
 // terminals such as SyncTERM in their CP437 mode).
 enum class Charset { UTF8, CP437 };
+
+// The pages' lines in cells: as characters over the picture, as the picture draws them
+// (in half blocks), or characters wherever a glyph would lose pixels (cellTextShown).
+enum class CellText { AUTO, CHARACTERS, PICTURE };
 
 // The bytes a second the cells may take unless told otherwise: an 80x25 terminal's
 // picture within 64 KB/s (a 512 kbit/s line), the frame's questions included.
@@ -51,7 +55,7 @@ void encodeKitty(const Surface& screen, const ColourRegisters& colours, const Pl
 // What a kitty terminal must be sent to forget the pictures (on the way out).
 std::string kittyForget();
 
-// Character cells: upper-half blocks, two picture rows a cell, drawn by libchafa into
+// Character cells: upper-half blocks, two picture rows a cell, averaged into
 // `place` in the colours the terminal takes. Only the cells that differ from what was
 // last sent are written; after startCells (a new layout, a cleared screen) every cell
 // is. `frameBudget` bytes a frame at most (0: no limit): when the changes take more, the
@@ -60,3 +64,25 @@ std::string kittyForget();
 bool startCells(const Placement& place, CellColours colours, Charset charset, size_t frameBudget, std::string& error);
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out);
 void stopCells();
+
+// cell_text.cpp: the pages' lines as characters in the cells (the same placement and, in
+// 16 colours, the same cells as bbstro-record's ANSI art). Set before startCells.
+void setCellText(CellText choice);
+// Whether a picture of `place` gets its lines as characters: when told so, or (AUTO) when
+// the picture has fewer than 320x120 cells, so that a glyph's 8x8 pixels cannot each have
+// a half block.
+bool cellTextShown(const Placement& place);
+// A character of a line: cell `cell` of the placement (row by row), in `fg` on `bg` as the
+// cells' colours are kept (16: 0..15, 256: xterm's 16..255, truecolour: 0xRRGGBB).
+struct CellCharacter {
+    size_t cell;
+    uint8_t code;
+    int32_t fg, bg;
+};
+// The shown page's characters for a picture of `place`, the text in its own colour on
+// the shadow's (in 16 colours, the rule of text_cells.h; in 256, the nearest of xterm's
+// 240; in truecolour, exactly).
+void cellCharacters(const Surface& screen, const ColourRegisters& colours, const Placement& place, CellColours depth,
+                    std::vector<CellCharacter>& characters);
+// The bytes of a code page 437 character as the terminal takes it.
+void appendCellCharacter(std::string& out, uint8_t code, Charset charset);

@@ -12,6 +12,7 @@ struct TermChoices {
     std::optional<CellColours> colours;  // none: from the environment (cells only)
     Charset charset = Charset::UTF8;     // of the cells' blocks
     size_t rate = CELLS_RATE;            // bytes a second the cells may take; 0: no limit
+    CellText text = CellText::AUTO;      // the pages' lines in the cells
     bool plainText = false;              // no ANSI at all: the pages' lines, then the farewell
     bool telnet = false;                 // a raw telnet socket: the client's commands are no keys
     int handle = -1;                     // a door's inherited line; -1: standard input and output

@@ -197,6 +197,7 @@ void layOut() {
     writeOut(clear);
     if (mode == PictureMode::CELLS) {
         std::string error;
+        setCellText(choices.text);
         if (!startCells(place, colours, choices.charset,
                         choices.rate / static_cast<size_t>(FRAME_RATE > 0 ? FRAME_RATE : 30), error))
             outputFailed(error);

@@ -1,13 +1,43 @@
 // bbstro.js -- runs the show's WebAssembly module in the page: one frame per slot of the
 // show's frame rate (not the display's), each presented picture drawn on the canvas, any
 // key but a bare modifier ends it, and the farewell is shown on an 80x25 text screen that
-// fits the window. What keeps the show from starting is said on the page.
+// fits the window. The board's texts are put in the page as text (from the module, so
+// they are the board's in effect); ?board=URL shows the board file at URL; a visitor who
+// asked for less motion gets the still first page and starts the show. What keeps the
+// show from starting is said on the page. Every board text reaches the page as text,
+// never as markup.
 "use strict";
+
+// A board file's bytes given to the module, checked there by the programs' own checker and
+// put in effect when it has no fault. Returns its faults: [{ key, message }], the message
+// as the programs print it ("FILE:LINE: key: the rule").
+const loadBoard = (show, name, bytes) => {
+  const fileName = new TextEncoder().encode(name);
+  const at = show.bbstro_board_buffer(fileName.length + bytes.length);
+  // (Beyond the module's buffer, which holds a file one byte larger than any board file can
+  // be, so that it refuses those itself; the same words for any larger one.)
+  if (!at) {
+    return [{ key: "", message: `${name}: ${bytes.length} bytes: larger than any board file can be ` +
+                                `(at most ${show.bbstro_board_max_size()})` }];
+  }
+  new Uint8Array(show.memory.buffer, at, fileName.length + bytes.length).set([...fileName, ...bytes]);
+  const count = show.bbstro_board_load(fileName.length, bytes.length);
+  if (count === 0) return [];
+  const at2 = show.bbstro_board_faults();
+  const text = new TextDecoder().decode(new Uint8Array(show.memory.buffer, at2, new Uint8Array(show.memory.buffer, at2).indexOf(0)));
+  return text.split("\n").filter((l) => l !== "").map((l) => {
+    const tab = l.indexOf("\t");
+    return { key: l.slice(0, tab), message: l.slice(tab + 1) };
+  });
+};
 
 (async () => {
   const canvas = document.getElementById("show");
   const screenText = document.getElementById("console");
   const context = canvas.getContext("2d");
+  const boardUrl = new URLSearchParams(location.search).get("board");
+  // Another board than the built-in one: its poster would show the wrong board.
+  if (boardUrl !== null) canvas.classList.remove("poster");
 
   const showNotice = (...parts) => {
     const notice = document.getElementById("notice");
@@ -30,19 +60,81 @@
   class ExitStatus {
     constructor(status) { this.status = status; }
   }
-  const imports = { env: { exitProgram: (status) => { throw new ExitStatus(status); } } };
-  const url = document.currentScript ? new URL("bbstro.wasm", document.currentScript.src) : "bbstro.wasm";
-  let instance;
+  // The C++ runtime's few system calls: an abort (which no input should reach), an empty
+  // environment, and no files.
+  let memory;
+  const words = (...at) => { const v = new DataView(memory.buffer); for (const a of at) v.setUint32(a, 0, true); return 0; };
+  const imports = {
+    env: { exitProgram: (status) => { throw new ExitStatus(status); } },
+    wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`the show aborted (${code})`); },
+                              environ_sizes_get: (count, size) => words(count, size), environ_get: () => 0 },
+  };
+  // The show's own module draws the board it was built with; another board needs the module
+  // that reads board files.
+  const moduleName = boardUrl === null ? "bbstro.wasm" : "bbstro-board.wasm";
+  const url = document.currentScript ? new URL(moduleName, document.currentScript.src) : moduleName;
+  let instance, boardText;
   try {
-    ({ instance } = await WebAssembly.instantiateStreaming(fetch(url), imports));
+    const loading = WebAssembly.instantiateStreaming(fetch(url), imports);
+    if (boardUrl !== null) {
+      // Fetched before the module runs: a board that cannot be had shows no show at all.
+      const answer = await fetch(new URL(boardUrl, location.href), { credentials: "omit" }).catch((e) => ({ failed: e }));
+      if (answer.failed || !answer.ok) {
+        showNotice("The board file ", { code: boardUrl }, " could not be fetched: ",
+                   { code: answer.failed ? String(answer.failed.message || answer.failed) : `HTTP ${answer.status}` },
+                   ". It must be on this site, or on a site that allows others to read it (CORS).");
+        return;
+      }
+      boardText = new Uint8Array(await answer.arrayBuffer());
+    }
+    ({ instance } = await loading);
   } catch (e) {
     showNotice("The show could not be loaded: ", { code: String(e.message || e) },
-               ". It needs bbstro.wasm next to this page, served as application/wasm, and a browser with WebAssembly SIMD.");
+               `. It needs ${moduleName} next to this page, served as application/wasm, and a browser with WebAssembly SIMD.`);
     return;
   }
   const show = instance.exports;
+  memory = show.memory;
   window.bbstroModule = show;  // for tests and benchmarks
   show._initialize();
+  const utf8 = (pointer, length) => new TextDecoder().decode(new Uint8Array(show.memory.buffer, pointer, length));
+  const cString = (pointer) => {
+    const bytes = new Uint8Array(show.memory.buffer, pointer);
+    return utf8(pointer, bytes.indexOf(0));
+  };
+
+  if (boardText) {
+    // The board file, checked by the module's own checker: its faults as the programs say them.
+    const name = decodeURIComponent(new URL(boardUrl, location.href).pathname.split("/").pop() || "board.toml");
+    const faults = loadBoard(show, name, boardText);
+    if (faults.length) {
+      showNotice("The board file ", { code: boardUrl }, " is refused: ", { code: faults.map((f) => f.message).join("\n") });
+      return;
+    }
+  }
+
+  // The board's texts as the page's own text, and its name as the page's title.
+  const boardName = cString(show.bbstro_text(0));
+  const slogan = cString(show.bbstro_text(1));
+  document.title = `${boardName} BBS`;
+  const label = `${boardName} BBS: the board's advertisement, its text lit by two moving lights`;
+  canvas.setAttribute("aria-label", label);
+  canvas.textContent = label;
+  const section = (heading, which) => {
+    const part = document.createElement("section");
+    const title = document.createElement("h2");
+    title.textContent = heading;
+    const list = document.createElement("ul");
+    for (const line of cString(show.bbstro_text(which)).split("\n").map((l) => l.trim()).filter((l) => l !== "")) {
+      list.appendChild(Object.assign(document.createElement("li"), { textContent: line }));
+    }
+    part.append(title, list);
+    return part;
+  };
+  const heading = Object.assign(document.createElement("h1"), { textContent: `${boardName} BBS` });
+  const description = Object.assign(document.createElement("p"), { textContent: slogan });
+  document.getElementById("board-text").replaceChildren(heading, description, section("The board", 2),
+                                                        section("The groups it serves", 3), section("Farewell", 4));
   show.bbstro_start();
 
   const picture = new ImageData(new Uint8ClampedArray(show.memory.buffer, show.bbstro_rgba(), 320 * 200 * 4), 320, 200);
@@ -51,9 +143,9 @@
   // Keys that make no keystroke on their own, as on the PC.
   const MODIFIERS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "Super", "Hyper", "Fn", "FnLock",
                              "CapsLock", "NumLock", "ScrollLock", "Symbol", "SymbolLock", "Dead", "Unidentified"]);
-  let ended = false;
+  let ended = false, running = false;
   const onKey = (event) => {
-    if (ended) return;
+    if (ended || !running) return;
     if (MODIFIERS.has(event.key)) return;
     event.preventDefault();
     show.bbstro_key();
@@ -61,8 +153,7 @@
   window.addEventListener("keydown", onKey);
   // Take the keyboard focus, also when embedded in another page.
   const focus = () => { document.body.focus(); window.focus(); };
-  document.addEventListener("pointerdown", focus);
-  focus();
+  document.addEventListener("pointerdown", () => { if (running) focus(); });
 
   // The page's icon: a 32x32 square of the picture (the title where the lights meet), as
   // the application icons are cut, taken once when that frame is shown.
@@ -110,6 +201,13 @@
     fitConsole();
   };
 
+  const present = () => {
+    context.putImageData(picture, 0, 0);
+    canvas.classList.remove("poster");
+    canvas.dataset.frame = String(show.bbstro_frames_shown());
+    if (show.bbstro_frames_shown() === ICON_FRAME) drawIcon();
+  };
+
   // The show's schedule: frame n at start + n periods; a late frame restarts the schedule
   // rather than being followed by a burst, whatever the display's refresh.
   let next = performance.now();
@@ -126,12 +224,42 @@
         showConsole();
         return;
       } finally {
-        context.putImageData(picture, 0, 0);
-        canvas.dataset.frame = String(show.bbstro_frames_shown());
-        if (show.bbstro_frames_shown() === ICON_FRAME) drawIcon();
+        present();
       }
     }
     requestAnimationFrame(tick);
   };
-  requestAnimationFrame(tick);
+  const run = () => {
+    running = true;
+    focus();
+    next = performance.now();
+    requestAnimationFrame(tick);
+  };
+
+  if (window.matchMedia("(prefers-reduced-motion: reduce)").matches) {
+    // The first page, still (the frame the preview shows), until the visitor starts it.
+    const STILL_FRAME = 30;
+    for (let n = 0; n < STILL_FRAME; n++) show.bbstro_frame();
+    present();
+    document.body.dataset.still = "true";
+    const start = document.getElementById("start");
+    start.hidden = false;
+    const begin = (event) => {
+      if (event.type === "keydown" && MODIFIERS.has(event.key)) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();  // the key that starts the show does not end it
+      window.removeEventListener("keydown", begin, true);
+      canvas.removeEventListener("click", begin);
+      start.removeEventListener("click", begin);
+      start.hidden = true;
+      delete document.body.dataset.still;
+      run();
+    };
+    window.addEventListener("keydown", begin, true);
+    canvas.addEventListener("click", begin);
+    start.addEventListener("click", begin);
+    start.focus();
+  } else {
+    run();
+  }
 })();

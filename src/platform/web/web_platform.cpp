@@ -5,10 +5,14 @@
 // the module like a process ending, and then shows the farewell.
 #include <cstring>
 
+#include "driver/board_in_effect.h"
 #include "driver/driver.h"
+#include "driver/farewell.h"
 #include "platform/common/colour_registers.h"
 #include "platform/platform.h"
 #include "render/shade.h"
+#include "text/cp437.h"
+#include "text/pages.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -22,6 +26,42 @@ ColourLookup lookup;
 alignas(16) std::array<uint32_t, SURFACE_SIZE> rgba;  // R, G, B, A bytes, as ImageData holds them
 char console[1024];                                   // what printDollarString wrote, for the page's text screen
 int consoleLength;
+// The last text asked for by bbstro_text, UTF-8 (a plain buffer: the show's module keeps
+// no string library). 31 lines of at most 50 characters, 3 bytes each, fit.
+char text[8192];
+int textUsed;
+
+void put(char32_t c) {
+    char bytes[3];
+    int n = 1;
+    if (c < 0x80) {
+        bytes[0] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+        n = 2;
+    } else {  // code page 437 has nothing beyond U+FFFF
+        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+        n = 3;
+    }
+    if (textUsed + n >= static_cast<int>(sizeof text)) return;
+    std::memcpy(text + textUsed, bytes, static_cast<size_t>(n));
+    textUsed += n;
+}
+
+// The characters of a record's or a value's code page 437 text as drawn (spaces at either
+// end dropped), then a line end when `end` is given.
+void putLine(const uint8_t* codes, const char* end) {
+    int first = 0, last = 0;
+    while (last < MAX_LINE_CHARS && codes[last]) ++last;
+    while (first < last && codes[first] == ' ') ++first;
+    while (last > first && codes[last - 1] == ' ') --last;
+    if (first == last) return;
+    for (int k = first; k < last; ++k) put(unicodeOfCp437(codes[k]));
+    for (; end && *end; ++end) put(static_cast<unsigned char>(*end));
+}
 
 }  // namespace
 
@@ -80,6 +120,36 @@ EXPORT(bbstro_rgba) const uint32_t* bbstroRgba() { return rgba.data(); }
 EXPORT(bbstro_console) const char* bbstroConsole() { return console; }
 EXPORT(bbstro_console_length) int bbstroConsoleLength() { return consoleLength; }
 EXPORT(bbstro_frame_rate) int bbstroFrameRate() { return BBSTRO_FRAME_RATE; }
+
+// The board's texts in UTF-8, for the page's own text (what screen readers and search
+// engines read), its title and description: 0 the name, 1 the second page's slogan, 2 the
+// first page's lines, 3 the second page's, 4 the farewell's; lines end in "\n". Valid
+// until the next call.
+EXPORT(bbstro_text) const char* bbstroText(int which) {
+    textUsed = 0;
+    const BoardData& board = boardInEffect();
+    const auto bytes = [](const char* s) { return reinterpret_cast<const uint8_t*>(s); };
+    switch (which) {
+        case 0:
+            putLine(bytes(board.name), nullptr);
+            break;
+        case 1:
+            putLine(bytes(board.pageB15), nullptr);
+            break;
+        case 2:
+        case 3:
+            for (const TextLine* line : which == 2 ? pageA : pageB) putLine(line + 2, "\n");
+            break;
+        case 4:
+            for (const char* c = farewellMessage.data(); *c && *c != '$'; ++c)
+                if (*c != '\r') put(static_cast<unsigned char>(*c));
+            break;
+        default:
+            break;
+    }
+    text[textUsed] = 0;
+    return text;
+}
 
 // For the page's benchmark: `count` frames of the shader alone over the light positions.
 EXPORT(bbstro_bench_shade) void bbstroBenchShade(int count) {

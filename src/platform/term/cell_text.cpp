@@ -1,0 +1,100 @@
+// cell_text.cpp -- the pages' lines as characters over the cells' picture: which sizes
+// get them, their cells and colours in each depth, and their bytes.
+#include <cstdlib>
+
+#include "platform/common/text_cells.h"
+#include "platform/term/pictures.h"
+
+namespace {
+
+CellText textChoice = CellText::AUTO;
+
+// The nearest of xterm's 240 (the 6x6x6 cube from 16 and the grey ramp from 232, which
+// the picture's cells are drawn in) by the same distance as the 16 colours' rule.
+int32_t nearestOf240(int red, int green, int blue) {
+    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
+    int32_t best = 16;
+    long bestDistance = -1;
+    for (int32_t index = 16; index < 256; ++index) {
+        int r, g, b;
+        if (index >= 232) {
+            r = g = b = 8 + 10 * (index - 232);
+        } else {
+            const int c = index - 16;
+            r = CUBE[c / 36];
+            g = CUBE[c / 6 % 6];
+            b = CUBE[c % 6];
+        }
+        const long meanRed = (red + r) / 2;
+        const long dr = red - r, dg = green - g, db = blue - b;
+        const long distance = (((512 + meanRed) * dr * dr) >> 8) + 4 * dg * dg + (((767 - meanRed) * db * db) >> 8);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int32_t colourIn(CellColours depth, const ColourRegisters& colours, int index) {
+    const uint8_t* level = &colours.level[3 * index];
+    const int r = expandLevel(level[0]), g = expandLevel(level[1]), b = expandLevel(level[2]);
+    switch (depth) {
+        case CellColours::TRUECOLOUR:
+            return (r << 16) | (g << 8) | b;
+        case CellColours::TWO_FIFTY_SIX:
+            return nearestOf240(r, g, b);
+        case CellColours::SIXTEEN:
+            break;
+    }
+    return nearestTextColour(r, g, b);
+}
+
+}  // namespace
+
+void setCellText(CellText choice) { textChoice = choice; }
+
+bool cellTextShown(const Placement& place) {
+    switch (textChoice) {
+        case CellText::CHARACTERS:
+            return true;
+        case CellText::PICTURE:
+            return false;
+        case CellText::AUTO:
+            break;
+    }
+    return place.columns < SCREEN_WIDTH || place.rows < 120;
+}
+
+void cellCharacters(const Surface& screen, const ColourRegisters& colours, const Placement& place, CellColours depth,
+                    std::vector<CellCharacter>& characters) {
+    characters.clear();
+    const TextPage* page = shownPage(screen);
+    if (!page) return;
+    const int32_t fg = colourIn(depth, colours, TEXT_COLOUR);
+    int32_t bg = colourIn(depth, colours, SHADOW_COLOUR);
+    if (depth == CellColours::SIXTEEN && bg >= DARK_TEXT_COLOURS) bg -= DARK_TEXT_COLOURS;  // eight backgrounds
+    for (const CellLine& line : pageLinesInCells(*page, place.columns, place.rows))
+        for (size_t k = 0; k < line.text.size(); ++k)
+            characters.push_back(
+                {static_cast<size_t>(line.row) * place.columns + line.column + k, line.text[k], fg, bg});
+}
+
+void appendCellCharacter(std::string& out, uint8_t code, Charset charset) {
+    if (charset == Charset::CP437) {
+        // Below 0x20 the terminal would take the byte as a control (ESC, a line feed).
+        out += static_cast<char>(code < 0x20 ? '?' : code);
+        return;
+    }
+    const uint16_t u = CP437_UNICODE[code];
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}

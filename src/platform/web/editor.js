@@ -1,0 +1,296 @@
+// editor.js -- the board's advertisement made in the browser: a form with every setting of
+// the board file, built from the module's own table of settings; each keystroke gives the
+// form's values to the show's module, which checks them with the programs' check of a
+// board and, when they have no fault, draws them from the next frame on (a refused board
+// leaves the last good one on the canvas). Faults are shown at their fields in the
+// programs' words. What the sysop takes away is made by the modules too: board.toml as the
+// programs print a board, PNGs and the GIF by the export module (the recorder's encoder),
+// the farewell as the show prints it. Every text from a board reaches the page as text.
+"use strict";
+
+(async () => {
+  const form = document.getElementById("board");
+  const formStatus = document.getElementById("form-status");
+  const takeAwayStatus = document.getElementById("take-away-status");
+  const canvas = document.getElementById("show");
+  const context = canvas.getContext("2d");
+
+  // A module's imports: the program's end, and the C++ runtime's few system calls (an abort,
+  // which no input should reach; an empty environment; no files).
+  const moduleImports = (exitProgram) => {
+    const imports = {
+      env: { exitProgram, emscripten_notify_memory_growth: () => {} },
+      wasi_snapshot_preview1: {
+        proc_exit: (code) => { throw new Error(`the module aborted (${code})`); },
+        environ_sizes_get: (count, size) => {
+          const v = new DataView(imports.memory.buffer);
+          v.setUint32(count, 0, true);
+          v.setUint32(size, 0, true);
+          return 0;
+        },
+        environ_get: () => 0, fd_write: () => 8, fd_close: () => 8, fd_seek: () => 8,  // EBADF
+      },
+    };
+    return imports;
+  };
+  const instantiate = async (name, exitProgram) => {
+    const imports = moduleImports(exitProgram);
+    const { instance } = await WebAssembly.instantiateStreaming(fetch(name), imports);
+    imports.memory = instance.exports.memory;
+    instance.exports._initialize();
+    return instance.exports;
+  };
+  const cString = (module, pointer) => {
+    const bytes = new Uint8Array(module.memory.buffer, pointer);
+    return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+  };
+  const faultsOf = (module) => cString(module, module.bbstro_board_faults()).split("\n").filter((l) => l !== "").map((l) => {
+    const tab = l.indexOf("\t");
+    return { key: l.slice(0, tab), message: l.slice(tab + 1) };
+  });
+  // A board file given to a module: its faults, [{ key, message }] (none: it is in effect).
+  const loadBoard = (module, name, bytes) => {
+    const fileName = new TextEncoder().encode(name);
+    const at = module.bbstro_board_buffer(fileName.length + bytes.length);
+    // (Beyond the module's buffer, which holds a file one byte larger than any board file
+    // can be, so that it refuses those itself; the same words for any larger one.)
+    if (!at) {
+      return [{ key: "", message: `${name}: ${bytes.length} bytes: larger than any board file can be ` +
+                                  `(at most ${module.bbstro_board_max_size()})` }];
+    }
+    const buffer = new Uint8Array(module.memory.buffer, at, fileName.length + bytes.length);
+    buffer.set(fileName);
+    buffer.set(bytes, fileName.length);
+    return module.bbstro_board_load(fileName.length, bytes.length) === 0 ? [] : faultsOf(module);
+  };
+  // The form's values given to a module: each setting's values in the table's order, each
+  // ended by 0x1F, each setting by 0x1E. Its faults as loadBoard's.
+  const giveValues = (module, values) => {
+    const bytes = new TextEncoder().encode(values.map((v) => v.map((x) => `${x}\x1f`).join("") + "\x1e").join(""));
+    const at = module.bbstro_board_buffer(bytes.length);
+    if (!at) return [{ key: "", message: "the board is larger than any board could be" }];
+    new Uint8Array(module.memory.buffer, at, bytes.length).set(bytes);
+    return module.bbstro_board_values(bytes.length) === 0 ? [] : faultsOf(module);
+  };
+
+  let show;
+  try {
+    show = await instantiate("bbstro-board.wasm", () => { throw new Error("the preview ended"); });
+    if (!show.bbstro_board_values) throw new Error("this build of the show takes no board");
+  } catch (e) {
+    formStatus.textContent = `The show could not be loaded: ${e.message || e}.` +
+      (location.protocol === "file:" ? " Serve this folder over HTTP (python3 -m http.server)." : "");
+    return;
+  }
+  window.bbstroModule = show;  // for tests
+
+  // --- The form, from the module's table of settings ---------------------------------------
+  // Grouped as the pages are; a setting the groups below do not name goes by where it shows.
+  const GROUPS = [
+    ["title", "The title", (k) => k === "name"],
+    ["page-a", "First page: the lines", (k) => k.startsWith("page_a.")],
+    ["contact", "First page: addresses and numbers", (k) => ["mail", "node", "dial_1", "dial_2"].includes(k)],
+    ["page-b", "Second page: headings and slogan", (k) => k.startsWith("page_b.")],
+    ["groups", "Second page: the groups", (k) => /^(world_hq|polish_hq_|distro_|more_)/.test(k)],
+    ["farewell", "The farewell", (k) => k.startsWith("farewell")],
+    ["ansi", "The ANSI picture's record (not drawn by the show)", (k) => k === "author" || k === "group"],
+    ["other", "Other settings", () => true],
+  ];
+  const fieldsNow = () => JSON.parse(cString(show, show.bbstro_board_fields()));
+  const settings = fieldsNow();
+  const idOf = (key) => key.replace(/[^a-z0-9]+/g, "-");
+  const element = (tag, props = {}, ...children) => {
+    const e = Object.assign(document.createElement(tag), props);
+    e.append(...children);
+    return e;
+  };
+  const fieldsets = new Map();
+  for (const [id, title] of GROUPS) {
+    const set = element("fieldset", { id: `group-${id}` }, element("legend", { textContent: title }));
+    fieldsets.set(id, set);
+  }
+  for (const s of settings) {
+    const id = idOf(s.key);
+    const group = GROUPS.find(([, , matches]) => matches(s.key))[0];
+    const room = element("span", { className: "room", id: `room-${id}` });
+    const fault = element("p", { className: "fault", id: `fault-${id}` });
+    const where = element("span", { className: "where", id: `where-${id}`, textContent: ` — ${s.where}` });
+    const described = `where-${id} room-${id} fault-${id}`;
+    const field = element("div", { className: "field", id: `field-${id}` });
+    field.dataset.key = s.key;
+    if (s.names > 0) {
+      // A list: one input a name, the list's room counted for the whole line.
+      const names = element("div", { className: "names" });
+      for (let k = 0; k < s.names; k++) {
+        const input = element("input", { type: "text", id: `${id}-${k + 1}`, autocomplete: "off", spellcheck: false });
+        input.dataset.key = s.key;
+        input.setAttribute("aria-describedby", described);
+        names.append(element("label", { htmlFor: input.id, className: "name" }, element("span", { textContent: `${s.key} name ${k + 1}` }), input));
+      }
+      field.append(element("fieldset", {}, element("legend", {}, element("code", { textContent: s.key }), where), names, room, fault));
+    } else {
+      const input = element("input", { type: "text", id, autocomplete: "off", spellcheck: false });
+      input.dataset.key = s.key;
+      input.setAttribute("aria-describedby", described);
+      field.append(element("label", { htmlFor: id }, element("code", { textContent: s.key }), where), input, room, fault);
+    }
+    fieldsets.get(group).append(field);
+  }
+  formStatus.textContent = "";
+  for (const set of fieldsets.values()) if (set.querySelector(".field")) form.append(set);
+
+  const inputsOf = (key) => [...form.querySelectorAll("input")].filter((i) => i.dataset.key === key);
+  const fill = (fields) => {
+    for (const s of fields) {
+      const values = Array.isArray(s.value) ? s.value : [s.value];
+      inputsOf(s.key).forEach((input, k) => { input.value = values[k] ?? ""; });
+    }
+  };
+  fill(settings);
+
+  const formValues = () => settings.map((s) => inputsOf(s.key).map((i) => i.value));
+
+  // Each field's room and faults, from what the module read last.
+  const showState = (faults, fromForm) => {
+    const fields = fieldsNow();
+    for (const s of fields) {
+      const id = idOf(s.key);
+      const room = document.getElementById(`room-${id}`);
+      if (!room) continue;
+      room.textContent = s.room > 0 ? `${s.used} of ${s.room}` : "";
+      room.classList.toggle("full", s.room > 0 && s.used >= s.room);
+      const mine = faults.filter((f) => f.key === s.key);
+      // A file's faults name its lines; the form's are shown from the key on.
+      document.getElementById(`fault-${id}`).textContent =
+        mine.map((f) => (fromForm ? f.message.replace(/^[^:]*:\d+(:\d+)?: /, "") : f.message)).join("\n");
+      for (const input of inputsOf(s.key)) input.setAttribute("aria-invalid", mine.length ? "true" : "false");
+    }
+    const elsewhere = faults.filter((f) => !document.getElementById(`fault-${idOf(f.key)}`));
+    formStatus.textContent = elsewhere.map((f) => f.message).join("\n");
+    form.dataset.faults = String(faults.length);
+  };
+  let boardGood = true;
+  const boardChanged = () => {
+    const faults = giveValues(show, formValues());
+    boardGood = faults.length === 0;
+    showState(faults, true);
+    updateShare();
+  };
+  form.addEventListener("input", boardChanged);
+
+  // --- The running preview -------------------------------------------------------------------
+  show.bbstro_start();
+  const picture = new ImageData(new Uint8ClampedArray(show.memory.buffer, show.bbstro_rgba(), 320 * 200 * 4), 320, 200);
+  const period = 1000 / (show.bbstro_frame_rate() || 1000);
+  let next = performance.now();
+  const tick = (now) => {
+    if (now >= next) {
+      next = now - next > period ? now + period : next + period;
+      show.bbstro_frame();
+      context.putImageData(picture, 0, 0);
+      canvas.dataset.frame = String(show.bbstro_frames_shown());
+    }
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+
+  // --- What the sysop takes away -------------------------------------------------------------
+  const save = (name, blob) => {
+    const a = element("a", { href: URL.createObjectURL(blob), download: name });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    takeAwayStatus.textContent = `${name} saved.`;
+  };
+  const needGoodBoard = () => {
+    if (boardGood) return true;
+    takeAwayStatus.textContent = "The board has mistakes, shown at their fields: mend them first.";
+    return false;
+  };
+  const printedBoard = () => cString(show, show.bbstro_board_print());
+
+  document.getElementById("save-toml").addEventListener("click", () => {
+    if (needGoodBoard()) save("board.toml", new Blob([printedBoard()], { type: "application/toml" }));
+  });
+  document.getElementById("save-farewell").addEventListener("click", () => {
+    if (needGoodBoard()) save("farewell.txt", new Blob([cString(show, show.bbstro_text(4))], { type: "text/plain" }));
+  });
+
+  // The export module, loaded the first time it is needed, with the board in effect.
+  let exporter;
+  const exportModule = async () => {
+    if (!exporter) {
+      exporter = await instantiate("bbstro-export.wasm", () => { throw new Error("the export ended"); });
+    }
+    const faults = giveValues(exporter, formValues());
+    if (faults.length) throw new Error(faults.map((f) => f.message).join("\n"));
+    return exporter;
+  };
+  const exporting = (what, make) => async () => {
+    if (!needGoodBoard()) return;
+    takeAwayStatus.textContent = `Making ${what}…`;
+    try {
+      await make(await exportModule());
+    } catch (e) {
+      takeAwayStatus.textContent = `${what} could not be made: ${e.message || e}`;
+    }
+  };
+  // Frame 30 shows the first page, 94 the second (the same point of each page's 64 frames);
+  // upscaled, each pixel a block of sx by sy, as bbstro-record --scale and --aspect do.
+  const savePage = (name, frame, sx = 1, sy = 1) => exporting(name, async (m) => {
+    const at = m.bbstro_export_frame(frame);
+    const source = new Uint32Array(m.memory.buffer.slice(at, at + 256000));
+    const width = 320 * sx, height = 200 * sy;
+    const pixels = new Uint32Array(width * height);
+    for (let y = 0; y < height; y++) {
+      const row = Math.floor(y / sy) * 320;
+      for (let x = 0; x < width; x++) pixels[y * width + x] = source[row + Math.floor(x / sx)];
+    }
+    const still = element("canvas", { width, height });
+    still.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer), width, height), 0, 0);
+    save(name, await new Promise((resolve) => still.toBlob(resolve, "image/png")));
+  });
+  document.getElementById("save-page-a").addEventListener("click", savePage("page-a.png", 30));
+  document.getElementById("save-page-b").addEventListener("click", savePage("page-b.png", 94));
+  // The picture a link to the show shows on a forum: preview.png beside index.html.
+  document.getElementById("save-preview").addEventListener("click", savePage("preview.png", 30, 5, 6));
+  // One turn of both pages, as bbstro-record writes it by default: 128 frames from the first.
+  document.getElementById("save-gif").addEventListener("click", exporting("bbstro.gif", async (m) => {
+    const size = m.bbstro_export_gif(1, 128, 1);
+    if (!size) throw new Error("the GIF encoder failed");
+    const at = m.bbstro_export_data();
+    save("bbstro.gif", new Blob([m.memory.buffer.slice(at, at + size)], { type: "image/gif" }));
+  }));
+
+  // A board file opened: in the form when the programs would take it, else refused with their words.
+  document.getElementById("open-toml").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    event.target.value = "";
+    if (!file) return;
+    const faults = loadBoard(show, file.name, new Uint8Array(await file.arrayBuffer()));
+    if (faults.length) {
+      boardChanged();  // the form's board stays in effect
+      takeAwayStatus.textContent = `${file.name} is refused:\n${faults.map((f) => f.message).join("\n")}`;
+      return;
+    }
+    fill(fieldsNow());
+    boardChanged();
+    takeAwayStatus.textContent = `${file.name} opened.`;
+  });
+
+  // --- Share and embed -----------------------------------------------------------------------
+  const boardUrl = document.getElementById("board-url");
+  const escapeHtml = (s) => s.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+  const updateShare = () => {
+    const url = boardUrl.value.trim() || "board.toml";
+    const link = new URL(`index.html?board=${encodeURIComponent(url)}`, location.href).href;
+    document.getElementById("share-link").value = link;
+    const name = cString(show, show.bbstro_text(0));
+    document.getElementById("embed-code").value =
+      `<iframe src="${escapeHtml(link)}" width="640" height="480" title="${escapeHtml(`${name} BBS`)}" style="border:0"></iframe>`;
+  };
+  boardUrl.addEventListener("input", updateShare);
+  boardChanged();
+  document.body.dataset.ready = "true";
+})();
