@@ -54,6 +54,7 @@ preview: record
 	@cmake -DRECORD=build/release/bbstro-record -DOUTPUT=build/preview -P cmake/Preview.cmake
 
 bench: build
+	$(DEPS) bench
 	python3 bench/ratios.py build/release
 
 # The web page and the editor: the show compiled to WebAssembly with Debian's emscripten

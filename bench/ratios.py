@@ -91,6 +91,50 @@ for name, what in (("BM_Term_Sixel", "sixel"), ("BM_Term_Kitty", "kitty"), ("BM_
         continue
     print("%-52s %6.2f    of a frame's render (%.0f us); %.0f KB/s at 30 fps" % (
         "terminal " + what, fastest[name] / frame, fastest[name], bytesPerFrame(name) * 30 / 1000))
+
+
+# A caller's cells at 80x25 and 30 fps: the processor time of the whole process (every
+# thread) a frame, against the cells as libchafa drew them before, and against mpv's
+# terminal output (--vo=tct) playing the recorder's frames at the same size, measured
+# here as mpv's own processor time a frame (a long run less a short one: start-up out).
+def cpuTime(name):
+    times = [b["cpu_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[b["time_unit"]] for b in benchmarks
+             if b["run_name"].split("/")[0] == name and b.get("run_type") == "iteration"]
+    return min(times) if times else float("nan")
+
+
+caller, before = cpuTime("BM_Term_CellsCaller"), cpuTime("BM_Term_CellsCaller_Yardstick")
+print("%-52s %6.3fx   (%.0f us against %.0f us of processor time a frame)" % (
+    "cells 80x25, 256 colours, default --rate vs before", caller / before, caller, before))
+print("%-52s %6.2f %%  of a core at 30 fps (before: %.1f %%)" % ("cells 80x25 for one caller", caller * 30 / 1e4,
+                                                                before * 30 / 1e4))
+import resource
+import tempfile
+
+if shutil.which("mpv"):
+    with tempfile.TemporaryDirectory() as scratch:
+        def mpvCpu(frames, *options):
+            path = "%s/frames-%d.rgb" % (scratch, frames)
+            if not os.path.exists(path):
+                subprocess.run([build + "/bbstro-record", "--frames", str(frames), "--format", "rgb", "-o", path],
+                               check=True)
+            ran = resource.getrusage(resource.RUSAGE_CHILDREN)
+            subprocess.run(["mpv", "--no-config", "--really-quiet", "--no-audio", "--untimed", "--vo=tct",
+                            "--vo-tct-width=80", "--vo-tct-height=25", *options, "--demuxer=rawvideo",
+                            "--demuxer-rawvideo-w=320", "--demuxer-rawvideo-h=200",
+                            "--demuxer-rawvideo-mp-format=rgb24", "--demuxer-rawvideo-fps=30", path],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            done = resource.getrusage(resource.RUSAGE_CHILDREN)
+            return done.ru_utime + done.ru_stime - ran.ru_utime - ran.ru_stime
+
+        for what, options, ours in (("truecolour", (), cpuTime("BM_Term_CellsTruecolour")),
+                                    ("256 colours", ("--vo-tct-256=yes",), cpuTime("BM_Term_Cells256"))):
+            # The fastest of three, as for the benchmarks.
+            peer = min((mpvCpu(600, *options) - mpvCpu(120, *options)) / 480 * 1e6 for _ in range(3))
+            print("%-52s %6.3fx   (%.0f us against mpv's %.0f us a frame)" % (
+                "cells 80x25, " + what + ", every change vs mpv --vo=tct", ours / peer, ours, peer))
+else:
+    print("cells vs mpv --vo=tct: skipped (no mpv)")
 # The window's presentation at 1920x1080, on an X server of that size started for it (Xvfb,
 # no GPU: GL there is llvmpipe), with the same interleaved repetitions.
 import os

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "cells_yardstick.h"
 #include "driver/driver.h"
 #include "platform/common/colour_registers.h"
 #include "platform/null/null_platform.h"
@@ -34,12 +35,14 @@ const std::vector<Surface>& revolution() {
     return frames;
 }
 
-void termFrames(benchmark::State& state, PictureMode mode, CellColours colours, size_t budget = 0) {
+void termFrames(benchmark::State& state, PictureMode mode, CellColours colours, size_t budget = 0,
+                bool yardstick = false) {
     const std::vector<Surface>& frames = revolution();
     const int devNull = open("/dev/null", O_WRONLY);
     const Placement place = placePicture({80, 25, 0, 0});  // an 80x25 terminal, cells 1:2
     std::string out, error;
-    if (mode == PictureMode::CELLS && !startCells(place, colours, Charset::UTF8, budget, error))
+    if (mode == PictureMode::CELLS &&
+        !(yardstick ? yardstickStartCells : startCells)(place, colours, Charset::UTF8, budget, error))
         return state.SkipWithError(error.c_str());
     size_t bytes = 0;
     long n = 0;
@@ -54,7 +57,7 @@ void termFrames(benchmark::State& state, PictureMode mode, CellColours colours, 
                 encodeKitty(frame, colourRegisters, place, out);
                 break;
             case PictureMode::CELLS:
-                encodeCells(frame, colourRegisters, out);
+                (yardstick ? yardstickEncodeCells : encodeCells)(frame, colourRegisters, out);
                 break;
         }
         if (write(devNull, out.data(), out.size()) != static_cast<ssize_t>(out.size()))
@@ -63,7 +66,7 @@ void termFrames(benchmark::State& state, PictureMode mode, CellColours colours, 
         ++n;
     }
     close(devNull);
-    if (mode == PictureMode::CELLS) stopCells();
+    if (mode == PictureMode::CELLS) (yardstick ? yardstickStopCells : stopCells)();
     state.SetItemsProcessed(n);
     state.counters["bytes_per_frame"] = n ? static_cast<double>(bytes) / n : 0;
 }
@@ -84,7 +87,21 @@ void BM_Term_CellsTruecolourBudget(benchmark::State& s) {
     termFrames(s, PictureMode::CELLS, CellColours::TRUECOLOUR, BUDGET);
 }
 
+// The cells at 80x25 in 256 colours at the default rate, as a board's caller gets them,
+// and as they were drawn before (libchafa with its default threads): the processor time
+// of the whole process (every thread) a frame.
+void BM_Term_CellsCaller(benchmark::State& s) { termFrames(s, PictureMode::CELLS, CellColours::TWO_FIFTY_SIX, BUDGET); }
+void BM_Term_CellsCaller_Yardstick(benchmark::State& s) {
+    termFrames(s, PictureMode::CELLS, CellColours::TWO_FIFTY_SIX, BUDGET, true);
+}
+
 }  // namespace
+
+BENCHMARK(BM_Term_CellsCaller)->Iterations(2 * FRAMES)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Term_CellsCaller_Yardstick)
+    ->Iterations(2 * FRAMES)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Whole revolutions, so that every run averages the same frames.
 BENCHMARK(BM_Term_Sixel)->Iterations(2 * FRAMES)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,9 @@
 // (or a socket, as a door gets it) with this test as the terminal: answering its
 // questions as a terminal would, reading as fast or as slowly as a line goes. Its sixel
 // and kitty pictures are decoded (libsixel, zlib) and compared with the recorder's frames.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sixel.h>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +25,7 @@
 #include <sstream>
 #include <thread>
 
+#include "board_data.h"
 #include "driver/farewell.h"
 #include "platform/common/colour_registers.h"
 #include "platform/common/text_cells.h"
@@ -165,18 +170,29 @@ int findFrame(const std::vector<uint8_t>& rgb, int from, int tolerance) {
 // ---- the program on a line, with this test as its terminal ------------------------------
 
 struct Terminal {
-    bool socket = false;         // a door's socket instead of a pty
-    bool answers = true;         // answers the device-attributes question
-    bool sixel = false;          // ... with attribute 4
-    const char* frameMark = "";  // what starts a frame in the output
-    int keyAfterFrames = 6;      // the key is pressed once this many frames have come
-    size_t readPiece = 1 << 20;  // bytes read at a time...
-    int pauseMs = 0;             // ...with a pause after each: a slow line
+    bool socket = false;           // a door's socket instead of a pty
+    bool answers = true;           // answers the device-attributes question
+    bool sixel = false;            // ... with attribute 4
+    const char* frameMark = "";    // what starts a frame in the output
+    int keyAfterFrames = 6;        // the key is pressed once this many frames have come (-1: never)
+    std::string key = "q";         // ... these bytes, one write each
+    int keyPauseMs = 0;            // between those writes
+    std::vector<size_t> keyUnits;  // where the key's telnet commands end: no answer goes inside one
+    size_t readPiece = 1 << 20;    // bytes read at a time...
+    int pauseMs = 0;               // ...with a pause after each: a slow line
     const char* program = BBSTRO_TERM;
+    const char* term = "xterm-256color";
+    std::string cellSize = "\x1b[6;16;8t";  // the answer to CSI 16 t ("": none)
+    std::string sixelGeometry;              // the answer to CSI ? 2 ; 1 ; 0 S ("": none)
+    bool pixels = true;                     // the pty tells its size in pixels too (640x400)
+    int handle = -1;                        // the socket given as this descriptor, stdin/stdout /dev/null
+    bool background = false;                // started in a process group of its own
+    bool tcp = false;                       // the socket a TCP connection over loopback
 };
 
 struct Session {
     std::string out;
+    std::string err;  // the program's stderr
     int status = -1;
     size_t keyAt = std::string::npos;  // how much had come when the key was pressed
     int frames = 0;
@@ -189,23 +205,63 @@ size_t count(const std::string& s, const std::string& what, size_t from = 0) {
 }
 
 Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
-    int fd = -1, child = -1;
-    if (t.socket) {
+    int fd = -1, child = -1, errPipe[2];
+    EXPECT_EQ(pipe(errPipe), 0);
+    if (t.socket && t.tcp) {
+        // As a board's telnet server has it: the caller's side reads slowly with a small
+        // receive buffer, so that the door's bytes wait in the network, not in buffers.
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener, 1), 0);
+        EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        child = accept(listener, nullptr, nullptr);
+        close(listener);
+    } else if (t.socket) {
         int pair[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         fd = pair[0];
         child = pair[1];
     }
-    winsize size{25, 80, 640, 400};
+    winsize size{25, 80, static_cast<unsigned short>(t.pixels ? 640 : 0),
+                 static_cast<unsigned short>(t.pixels ? 400 : 0)};
     const pid_t pid = t.socket ? fork() : forkpty(&fd, nullptr, nullptr, &size);
     if (pid == 0) {
-        if (t.socket) {
+        // Standard error to the pipe and the test's ends closed first: the handle asked
+        // for may have any of their numbers.
+        dup2(errPipe[1], 2);
+        close(errPipe[0]);
+        close(errPipe[1]);
+        if (t.socket) close(fd);
+        if (t.socket && t.handle >= 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(child, t.handle);
+        } else if (t.socket) {
             dup2(child, 0);
             dup2(child, 1);
-            close(child);
-            close(fd);
         }
-        setenv("TERM", "xterm-256color", 1);
+        if (t.socket && child != t.handle) close(child);
+        if (t.background) {
+            // The pty's session leader stays in the foreground; the program runs in a
+            // process group of its own, as under `timeout` without --foreground.
+            const pid_t program = fork();
+            if (program > 0) {
+                int status = 0;
+                waitpid(program, &status, 0);
+                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 97);
+            }
+            setpgid(0, 0);
+        }
+        setenv("TERM", t.term, 1);
         unsetenv("COLORTERM");
         std::vector<char*> argv = {const_cast<char*>(t.program)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -214,14 +270,17 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
         _exit(98);
     }
     if (t.socket) close(child);
+    close(errPipe[1]);
     Session s;
     // The questions answered in the order they came, as a terminal does.
     size_t scanned = 0;
+    std::string held;
     const auto answer = [&] {
         const std::pair<const char*, std::string> questions[] = {
             {"\x1b[c", t.answers ? (t.sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c") : ""},
             {"\x1b[6n", "\x1b[25;80R"},
-            {"\x1b[16t", "\x1b[6;16;8t"}};
+            {"\x1b[16t", t.cellSize},
+            {"\x1b[?2;1;0S", t.sixelGeometry}};
         for (;;) {
             size_t first = std::string::npos;
             const std::pair<const char*, std::string>* which = nullptr;
@@ -231,45 +290,67 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
             }
             if (!which) return;
             scanned = first + std::strlen(which->first);
-            if (!which->second.empty() && write(fd, which->second.data(), which->second.size()) < 0)
-                ADD_FAILURE() << "the answer did not go";
+            held += which->second;
         }
     };
+    // A telnet client sends a command whole (if in pieces): answers wait for its end.
+    const auto sendAnswers = [&](size_t keySent) {
+        const bool inside = keySent > 0 && keySent < t.key.size() && !t.keyUnits.empty() &&
+                            std::find(t.keyUnits.begin(), t.keyUnits.end(), keySent) == t.keyUnits.end();
+        if (inside || held.empty()) return;
+        if (write(fd, held.data(), held.size()) < 0) ADD_FAILURE() << "the answer did not go";
+        held.clear();
+    };
     std::vector<char> buffer(t.readPiece);
+    size_t keySent = 0;  // bytes of the key written so far, one a pause, reading meanwhile
+    auto nextKeyByte = std::chrono::steady_clock::now();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
+        if (s.keyAt != std::string::npos && keySent < t.key.size() && std::chrono::steady_clock::now() >= nextKeyByte) {
+            EXPECT_EQ(write(fd, &t.key[keySent++], 1), 1);
+            sendAnswers(keySent);
+            nextKeyByte = std::chrono::steady_clock::now() + std::chrono::milliseconds(t.keyPauseMs);
+            if (t.keyPauseMs == 0) continue;
+        }
         pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0) continue;
+        if (poll(&p, 1, keySent < t.key.size() && s.keyAt != std::string::npos ? std::max(t.keyPauseMs, 1) : 1000) <= 0)
+            continue;
         const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n <= 0) break;  // the program ended (a pty says EIO)
         s.out.append(buffer.data(), static_cast<size_t>(n));
         answer();
+        sendAnswers(keySent);
         s.frames = static_cast<int>(count(s.out, t.frameMark));
-        if (s.keyAt == std::string::npos && s.frames >= t.keyAfterFrames) {
+        if (s.keyAt == std::string::npos && t.keyAfterFrames >= 0 && s.frames >= t.keyAfterFrames)
             s.keyAt = s.out.size();
-            EXPECT_EQ(write(fd, "q", 1), 1);
-        }
         if (t.pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(t.pauseMs));
     }
+    close(fd);  // a socket's caller hangs up once the stream has ended
     int status = 0;
     waitpid(pid, &status, 0);
-    close(fd);
+    char chunk[4096];
+    for (ssize_t n; (n = read(errPipe[0], chunk, sizeof chunk)) > 0;) s.err.append(chunk, static_cast<size_t>(n));
+    close(errPipe[0]);
     s.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);  // a death is never an exit
     return s;
 }
 
 // After the terminal is put back: the farewell alone. A pty's own settings turn each LF
 // into CR LF on the way (onlcr); a socket carries the bytes as they are.
-void expectFarewellLast(const Session& s, bool pty) {
-    ASSERT_EQ(s.status, 1) << s.out.substr(s.out.size() > 400 ? s.out.size() - 400 : 0);
-    const size_t leave = s.out.rfind(LEAVE);
-    ASSERT_NE(leave, std::string::npos);
+std::string farewellAsSent(bool pty) {
     std::string farewell;
     for (const char* c = farewellMessage.data(); *c != '$'; ++c) {
         if (*c == '\n' && pty) farewell += '\r';
         farewell += *c;
     }
-    EXPECT_EQ(s.out.substr(leave + std::strlen(LEAVE)), farewell);
+    return farewell;
+}
+
+void expectFarewellLast(const Session& s, bool pty) {
+    ASSERT_EQ(s.status, 1) << s.out.substr(s.out.size() > 400 ? s.out.size() - 400 : 0) << s.err;
+    const size_t leave = s.out.rfind(LEAVE);
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_EQ(s.out.substr(leave + std::strlen(LEAVE)), farewellAsSent(pty));
 }
 
 // The strings ESC <introducer> ... ESC \ in the output, in order.
@@ -289,7 +370,8 @@ TEST(TermStream, SixelFramesAreTheRecordersFrames) {
     t.frameMark = "\x1bP";
     const Session s = runTerm({}, t);  // chosen from the answer: attribute 4
     expectFarewellLast(s, true);
-    const std::vector<std::string> frames = strings(s.out, "\x1bP");
+    // The pictures written before the key (the key may cut the one on its way short).
+    const std::vector<std::string> frames = strings(s.out.substr(0, s.keyAt), "\x1bP");
     ASSERT_GE(frames.size(), 4u);
     int last = 0;
     for (const std::string& sixel : frames) {
@@ -334,9 +416,11 @@ TEST(TermStream, KittyFramesAreExact) {
     t.frameMark = "\x1b_Ga=T";
     const Session s = runTerm({"--mode", "kitty"}, t);
     expectFarewellLast(s, true);
-    // Each picture: a transmit command and its continuation chunks (m=1 ... m=0).
+    // Each picture: a transmit command and its continuation chunks (m=1 ... m=0); those
+    // written before the key (it may cut the one on its way short).
     std::vector<std::string> payloads;
-    for (const std::string& command : strings(s.out, "\x1b_G")) {
+    bool lastComplete = true;
+    for (const std::string& command : strings(s.out.substr(0, s.keyAt), "\x1b_G")) {
         const std::string keys = command.substr(3, command.find(';') - 3);
         const std::string data = command.substr(command.find(';') + 1, command.size() - 2 - command.find(';') - 1);
         if (keys.find("a=T") != std::string::npos) {
@@ -346,7 +430,9 @@ TEST(TermStream, KittyFramesAreExact) {
             payloads.emplace_back();
         }
         if (keys.find("a=d") == std::string::npos) payloads.back() += data;
+        lastComplete = keys.find("a=d") != std::string::npos || keys.find("m=0") != std::string::npos;
     }
+    if (!lastComplete) payloads.pop_back();  // its last chunks came after the key
     ASSERT_GE(payloads.size(), 4u);
     int last = 0;
     for (const std::string& payload : payloads) {
@@ -728,11 +814,10 @@ TEST(TermStream, AnUnpacedBuildRunsAndEnds) {
     expectFarewellLast(s, true);
 }
 
-// A slow line: the terminal reads 8 KB every 50 ms (160 KB/s), where a sixel frame is
-// about 60 KB. Frames are dropped, not queued: once the key is pressed, what still comes
-// is at most the frames already on their way. On a pty and on a socket; answering the
-// questions (paced by the answers), and on a socket not answering (paced by how much the
-// socket holds).
+// A slow line: the terminal reads 4 KB every 25 ms (160 KB/s; a pty hands over at most
+// 4 KB a read), where a sixel frame is about 70 KB. Frames are dropped, not queued: once the key is pressed, what still
+// comes is at most the frames already on their way. On a pty and on a socket; answering the questions (paced by the
+// answers), and on a socket not answering (paced by how much the socket holds).
 TEST(TermStream, ASlowLineQueuesNoFrames) {
     struct Case {
         const char* name;
@@ -745,8 +830,8 @@ TEST(TermStream, ASlowLineQueuesNoFrames) {
         t.sixel = true;
         t.frameMark = "\x1bP";
         t.keyAfterFrames = 5;
-        t.readPiece = 8192;
-        t.pauseMs = 50;
+        t.readPiece = 4096;
+        t.pauseMs = 25;
         const Session s = runTerm({"--mode", "sixel"}, t);
         expectFarewellLast(s, !c.socket);
         ASSERT_NE(s.keyAt, std::string::npos) << c.name << ": " << s.frames << " frames, " << s.out.size() << " bytes";
@@ -756,6 +841,307 @@ TEST(TermStream, ASlowLineQueuesNoFrames) {
         const size_t afterKey = s.out.size() - s.keyAt;
         EXPECT_LT(afterKey, 3 * largest) << c.name << ": " << afterKey << " bytes after the key";
         EXPECT_LE(count(s.out, "\x1bP", s.keyAt), 3u) << c.name;
+    }
+}
+
+// ---- a board's door -------------------------------------------------------------------
+
+// The picture where the terminal's pixel size puts it: the kernel's (a pty of 640x400
+// for 80x25), the cell size or the sixel geometry the terminal answers, or none (top
+// left; the kitty picture then takes cells as 1:2). Cells of unequal sides, so that a
+// row and a column swapped show.
+TEST(TermStream, PicturesArePlacedByThePixelSizeTheTerminalTells) {
+    struct Case {
+        const char* name;
+        bool socket;
+        std::string cellSize, sixelGeometry;
+        const char* sixelAt;  // the cursor before the sixel picture
+        const char* kittyAt;  // before the kitty picture, and its cells
+        const char* kittyCells;
+    };
+    const Case cases[] = {
+        {"pty 640x400", false, "", "", "\x1b[7;21H", "\x1b[1;7H", "c=67,r=25"},
+        {"socket, no pixels", true, "", "", "\x1b[1;1H", "\x1b[1;7H", "c=67,r=25"},
+        {"socket, 10x20 cells", true, "\x1b[6;20;10t", "", "\x1b[8;25H", "\x1b[1;7H", "c=67,r=25"},
+        {"socket, 16x16 cells", true, "\x1b[6;16;16t", "", "\x1b[7;31H", "\x1b[1;24H", "c=33,r=25"},
+        {"socket, sixel geometry 1000x500", true, "", "\x1b[?2;0;1000;500S", "\x1b[8;29H", "\x1b[1;13H", "c=56,r=25"},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"sixel", "kitty"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            Terminal t;
+            t.socket = c.socket;
+            t.sixel = true;
+            t.cellSize = c.cellSize;
+            t.sixelGeometry = c.sixelGeometry;
+            const bool sixel = std::strcmp(mode, "sixel") == 0;
+            t.frameMark = sixel ? "\x1bP" : "\x1b_Ga=T";
+            t.keyAfterFrames = 2;
+            const Session s = runTerm({"--mode", mode}, t);
+            expectFarewellLast(s, !c.socket);
+            const size_t first = s.out.find(t.frameMark);
+            ASSERT_NE(first, std::string::npos);
+            const std::string at = sixel ? c.sixelAt : c.kittyAt;
+            EXPECT_EQ(s.out.compare(first - at.size(), at.size(), at), 0)
+                << "placed at " << s.out.substr(s.out.rfind("\x1b[", first - 1) + 1, first);
+            if (!sixel) {
+                EXPECT_NE(s.out.find(c.kittyCells, first), std::string::npos);
+            }
+        }
+    }
+}
+
+// What the terminal answers decides over what TERM says, and a terminal that says it
+// has sixel but too small a sixel area for the picture gets cells.
+TEST(TermStream, TheAnswersWinOverTerm) {
+    struct Case {
+        const char* name;
+        const char* term;
+        bool sixel;
+        std::string sixelGeometry;
+        const char* expected;  // what starts the frames
+    };
+    const Case cases[] = {
+        {"TERM says kitty, the answers sixel", "xterm-kitty", true, "", "\x1bP"},
+        {"TERM says mlterm, the answers no sixel", "mlterm", false, "", "\x1b[48;5;"},
+        {"sixel claimed, its area too small", "xterm", true, "\x1b[?2;0;200;100S", "\x1b[48;5;"},
+        {"sixel claimed, its area large enough", "xterm", true, "\x1b[?2;0;800;600S", "\x1bP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.term = c.term;
+        t.sixel = c.sixel;
+        t.sixelGeometry = c.sixelGeometry;
+        t.frameMark = "\x1b[c";
+        const Session s = runTerm({"--colours", "256"}, t);
+        expectFarewellLast(s, true);
+        EXPECT_GE(count(s.out, c.expected), 3u);
+        if (std::strcmp(c.expected, "\x1bP") != 0) {
+            EXPECT_EQ(count(s.out, "\x1bP"), 0u);
+        }
+        EXPECT_EQ(count(s.out, "\x1b_Ga=T"), 0u);
+    }
+}
+
+// No ANSI: TERM=dumb on a pty, or a door whose caller has ASCII only (DOOR32.SYS
+// emulation 0). The pages' lines and the farewell, and not one escape; keys still end it.
+TEST(TermStream, PlainTextWithoutAnsi) {
+    char dir[] = "/tmp/bbstro-door-XXXXXX";
+    const std::string drop = std::string(mkdtemp(dir)) + "/DOOR32.SYS";
+    std::ofstream(drop) << "2\r\n5\r\n0\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n60\r\n0\r\n1\r\n";
+    struct Case {
+        const char* name;
+        bool socket;
+        std::vector<std::string> args;
+    };
+    for (const Case& c : {Case{"TERM=dumb", false, {}}, Case{"DOOR32.SYS emulation 0", true, {"--door32", drop}}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = c.socket;
+        t.handle = c.socket ? 5 : -1;
+        t.term = c.socket ? "xterm-256color" : "dumb";
+        t.frameMark = "\r\n";
+        t.keyAfterFrames = 20;  // once both pages are there
+        const Session s = runTerm(c.args, t);
+        EXPECT_EQ(s.status, 1) << s.err;
+        EXPECT_EQ(s.out.find('\x1b'), std::string::npos);
+        for (char ch : s.out) ASSERT_TRUE(ch == '\r' || ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << int(ch);
+        EXPECT_NE(s.out.find(BOARD_DATA.mail), std::string::npos);
+        EXPECT_NE(s.out.find(BOARD_DATA.pageB15), std::string::npos);  // the second page's last line
+        const std::string farewell = farewellAsSent(!c.socket);
+        ASSERT_GE(s.out.size(), farewell.size());
+        EXPECT_EQ(s.out.substr(s.out.size() - farewell.size()), farewell);
+        EXPECT_LT(s.out.find(BOARD_DATA.pageB15), s.out.size() - farewell.size());
+    }
+    unlink(drop.c_str());
+    rmdir(dir);
+}
+
+// A door from DOOR32.SYS on a raw telnet socket (connection type 2, the socket as
+// descriptor 5): 16-colour cells in CP437, as ANSI without more says. The client's
+// keep-alives, negotiation and subnegotiations, a byte at a time, are no keys: the show
+// goes on through them and ends at the key after them. Its window size (NAWS 100x30)
+// lays the picture out anew.
+TEST(TermStream, ADoorFromItsDropFileOnTelnet) {
+    char dir[] = "/tmp/bbstro-door-XXXXXX";
+    const std::string drop = std::string(mkdtemp(dir)) + "/DOOR32.SYS";
+    std::ofstream(drop) << "2\r\n5\r\n0\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n60\r\n1\r\n1\r\n";
+    Terminal t;
+    t.socket = true;
+    t.handle = 5;
+    t.frameMark = "\x1b[c";
+    t.keyAfterFrames = 4;
+    const auto b = [](std::initializer_list<int> v) { return std::string(v.begin(), v.end()); };
+    // Keep-alive, WILL NAWS, NAWS 100x30, DO ECHO, a terminal type, are you there,
+    // keep-alive; then the key.
+    const std::vector<std::string> commands = {b({255, 241}),
+                                               b({255, 251, 31}),
+                                               b({255, 250, 31, 0, 100, 0, 30, 255, 240}),
+                                               b({255, 253, 1}),
+                                               b({255, 250, 24, 0, 'V', 'T', 255, 240}),
+                                               b({255, 246}),
+                                               b({255, 241}),
+                                               "q"};
+    t.key.clear();
+    for (const std::string& c : commands) {
+        t.key += c;
+        t.keyUnits.push_back(t.key.size());
+    }
+    t.keyPauseMs = 15;
+    const Session s = runTerm({"--door32", drop}, t);
+    expectFarewellLast(s, false);
+    const size_t leave = s.out.rfind(LEAVE);
+    EXPECT_GE(count(s.out.substr(0, leave), "\x1b[c", s.keyAt), 5u);  // the commands ended nothing
+    EXPECT_NE(s.out.find("\x1b[30;", s.keyAt), std::string::npos);    // the 30th row of NAWS
+    EXPECT_GT(s.out.find("\x1b[26;"), s.keyAt);                       // not before
+    EXPECT_EQ(s.out.find("38;5;"), std::string::npos);
+    EXPECT_EQ(s.out.find("\xe2\x96"), std::string::npos);
+    EXPECT_GT(count(s.out, "\xdf") + count(s.out, "\xdc"), 100u);
+    EXPECT_EQ(s.out.find('\xff'), std::string::npos);  // nothing answered
+    unlink(drop.c_str());
+    rmdir(dir);
+}
+
+// A malformed drop file: its line named, status 2, and not a byte on the caller's line.
+TEST(TermStream, AMalformedDropFileLeavesTheLineAlone) {
+    char dir[] = "/tmp/bbstro-door-XXXXXX";
+    const std::string drop = std::string(mkdtemp(dir)) + "/DOOR32.SYS";
+    std::ofstream(drop) << "2\r\n5\r\n0\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\nsixty\r\n1\r\n1\r\n";
+    Terminal t;
+    t.socket = true;
+    t.frameMark = "\x1b[c";
+    const Session s = runTerm({"--door32", drop}, t);
+    EXPECT_EQ(s.status, 2);
+    EXPECT_EQ(s.out, "");
+    EXPECT_NE(s.err.find("line 9 (the minutes left) is \"sixty\""), std::string::npos) << s.err;
+    // A handle that is no line: named, as well.
+    std::ofstream(drop) << "2\r\n9\r\n0\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n60\r\n1\r\n1\r\n";
+    const Session closed = runTerm({"--door32", drop}, t);
+    EXPECT_EQ(closed.status, 2);
+    EXPECT_EQ(closed.out, "");
+    EXPECT_NE(closed.err.find("handle 9 is closed"), std::string::npos) << closed.err;
+    unlink(drop.c_str());
+    rmdir(dir);
+}
+
+// --seconds, or the minutes a drop file says the caller has left (none: at once),
+// whichever comes first: the show ends by itself as a key would, terminal given back,
+// farewell, status 1.
+TEST(TermStream, TheTimeUpEndsTheShowAsAKeyWould) {
+    char dir[] = "/tmp/bbstro-door-XXXXXX";
+    const std::string drop = std::string(mkdtemp(dir)) + "/DOOR32.SYS";
+    std::ofstream(drop) << "2\r\n5\r\n0\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n0\r\n1\r\n1\r\n";
+    struct Case {
+        const char* name;
+        bool door;
+        std::vector<std::string> args;
+    };
+    for (const Case& c : {Case{"--seconds 1", false, {"--seconds", "1"}},
+                          Case{"no minutes left, --seconds 60", true, {"--door32", drop, "--seconds", "60"}}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = c.door;
+        t.handle = c.door ? 5 : -1;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = -1;
+        const Session s = runTerm(c.args, t);
+        expectFarewellLast(s, !c.door);
+        EXPECT_GE(s.frames, 10);
+        EXPECT_LE(s.frames, 60);  // ended by the second, not by the minute
+    }
+    unlink(drop.c_str());
+    rmdir(dir);
+}
+
+// In the background (as under `timeout` without --foreground) the first change of the
+// terminal would stop the program: it says so and ends, the terminal untouched.
+TEST(TermStream, InTheBackgroundItSaysSoAndEnds) {
+    Terminal t;
+    t.background = true;
+    t.frameMark = "\x1b[c";
+    const Session s = runTerm({}, t);
+    EXPECT_EQ(s.status, 2);
+    EXPECT_EQ(s.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(s.err.find("runs in the background"), std::string::npos) << s.err;
+}
+
+// A TCP socket whose caller reads slowly (about 10 KB/s through a small receive buffer)
+// and presses a key again while the farewell is on its way: the farewell and the restore
+// still reach it (the door does not close on what the caller still sends, which would
+// reset the connection and drop what it had queued). Answering, sixel asked for: the
+// line is too slow for it, cells instead, said on stderr, and what comes after the key
+// is within a second of the line. Silent, paced by what the socket holds: the farewell
+// still comes after the bytes queued before it. A key during the first picture cuts it
+// short: what follows is what the door had given the socket (8 KB at most unsent) and
+// what the network holds, under a second at the cells' 60 KB/s.
+TEST(TermStream, ASlowSocketGetsItsTail) {
+    struct Case {
+        const char* name;
+        bool answers;
+        const char* frameMark;
+        int keyAfterFrames;
+        size_t afterKey;  // bytes at most after the key
+    };
+    for (const Case& c : {Case{"answering", true, "\x1b[c", 12, 10000}, Case{"silent", false, "\x1b[", 2000, 0},
+                          Case{"answering, a key during the first picture", true, "\x1bP", 1, 20000}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = true;
+        t.tcp = true;
+        t.answers = c.answers;
+        t.sixel = true;
+        t.frameMark = c.frameMark;
+        t.keyAfterFrames = c.keyAfterFrames;
+        t.readPiece = 1024;
+        t.pauseMs = 100;
+        t.key = "qqq";  // an impatient caller: the later keys come while the farewell is on its way
+        t.keyPauseMs = 700;
+        const Session s =
+            runTerm(c.answers ? std::vector<std::string>{"--mode", "sixel"} : std::vector<std::string>{}, t);
+        expectFarewellLast(s, false);
+        if (c.answers) {
+            EXPECT_LE(count(s.out, "\x1bP"), 1u);
+            EXPECT_LE(s.out.size() - s.keyAt, c.afterKey);
+        }
+        if (c.keyAfterFrames == 12) {
+            EXPECT_NE(s.err.find("too slow for sixel"), std::string::npos) << s.err;
+        }
+    }
+}
+
+// Kitty frames take turns between two image ids: each frame's delete removes the image
+// before it, never the one it has just sent.
+TEST(KittyFrames, EachDeleteRemovesThePreviousImage) {
+    const ColourRegisters registers = showRegisters();
+    const Placement place = placePicture({80, 25, 640, 400});
+    const auto value = [](const std::string& command, const char* key) {
+        const size_t at = command.find(key);
+        return at == std::string::npos
+                   ? -1
+                   : static_cast<int>(std::strtol(command.c_str() + at + std::strlen(key), nullptr, 10));
+    };
+    int previous = -1;
+    for (int n = 1; n <= 5; ++n) {
+        Surface frame;
+        std::memcpy(frame.data(), recordedFrame(n), SURFACE_SIZE);
+        std::string out;
+        encodeKitty(frame, registers, place, out);
+        int shown = -1, deleted = -1;
+        for (const std::string& command : strings(out, "\x1b_G")) {
+            if (command.find("a=T") != std::string::npos) shown = value(command, ",i=");
+            if (command.find("a=d") != std::string::npos) {
+                EXPECT_EQ(deleted, -1) << "one delete a frame";
+                EXPECT_GT(out.find(command), out.find("a=T")) << "the delete after the new picture";
+                deleted = value(command, ",i=");
+            }
+        }
+        ASSERT_GT(shown, 0);
+        EXPECT_NE(deleted, shown) << "frame " << n;
+        if (previous > 0) {
+            EXPECT_EQ(deleted, previous) << "frame " << n;
+        }
+        previous = shown;
     }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # install-deps.sh -- installs the Debian packages a make target needs, when any is missing.
-# Usage: tools/install-deps.sh build|test|web|windows|lint|deb
+# Usage: tools/install-deps.sh build|test|web|windows|lint|deb|bench
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev libtomlplusplus-dev
@@ -17,6 +17,8 @@ windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
 fuzz=(clang-14 libfuzzer-14-dev)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
+# make bench: the terminal peer the cells are measured against (mpv --vo=tct).
+bench=(mpv)
 # The Debian package (make deb).
 deb=(debhelper dpkg-dev build-essential)
 # The package's checks and the screensaver under the real daemon.
@@ -24,12 +26,14 @@ package=(lintian desktop-file-utils appstream man-db xscreensaver)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${fuzz[@]}") ;;
+    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${fuzz[@]}"
+                  "${bench[@]}") ;;
     web) wanted=("${build[@]}" "${web[@]}") ;;
     windows) wanted=("${build[@]}" "${windows[@]}") ;;
     lint) wanted=("${build[@]}" "${lint[@]}") ;;
     deb) wanted=("${build[@]}" "${deb[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint or deb)" >&2; exit 2 ;;
+    bench) wanted=("${build[@]}" "${bench[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint, deb or bench)" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -365,6 +365,17 @@ class WindowTest(unittest.TestCase):
         xdotool("key", "space")
         self.assert_ended_by_exit_sequence(show)
 
+    def test_seconds_end_the_show_as_a_key_would_and_a_bad_value_opens_no_window(self):
+        show = self.start(args=["--seconds", "2"])
+        show.wait_for_window()
+        screenshot_frame(self.tmp)
+        self.assert_ended_by_exit_sequence(show)  # no key sent
+        for value in ("0", "x", "-3"):
+            with self.subTest(value=value):
+                code, out, err = self.start(args=["--seconds", value]).finish()
+                self.assertEqual((code, out), (2, b""))
+                self.assertTrue(own_lines(err)[0].startswith("bbstro: --seconds: "), err)
+
     def test_sigterm_sigint_and_sighup_run_the_exit_sequence(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):

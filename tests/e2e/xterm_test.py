@@ -8,7 +8,9 @@ modifier keys send nothing and do not end it; a key ends it with status 1 and th
 terminal's settings as they were.
 
 The program runs in xterm under term_test.py's --inside mode, which notes `stty -a` before
-and after, the pid and the status.
+and after, the pid and the status. As a door it runs on a socket that this script (with
+--relay) joins to xterm's pty: no pixel size from the kernel, and xterm answers only the
+sixel geometry question, by which the picture is centred.
 """
 import argparse
 import os
@@ -120,6 +122,30 @@ class XtermTest(unittest.TestCase):
             time.sleep(0.1)
         raise AssertionError("xterm shows no frame of the show exactly: " + last)
 
+    def test_a_door_on_a_socket_is_centred(self):
+        self.xterm.terminate()
+        self.xterm.wait()
+        self.title += "-door"
+        self.xterm = subprocess.Popen(
+            ["xterm", "-ti", "vt340", "-geometry", "80x30", "-bg", "#%02x%02x%02x" % BACKGROUND, "-fg", "white",
+             "-b", "0", "+sb", "-title", self.title, "-e", sys.executable, os.path.abspath(__file__), "--relay",
+             self.dir, TERM_PROGRAM],
+            env=x_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = self.window()
+        self.frame_shown(window)
+        shot = os.path.join(self.dir, "shot.ppm")
+        subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot],
+                       check=True, env=x_env())
+        width, height, rgb = read_ppm(shot)
+        box = picture_box(width, height, rgb)
+        cell_width, cell_height = width // 80, height // 30
+        # Centred to the cell: (text area - picture) / 2, in whole cells.
+        self.assertEqual((box[0], box[1]), ((width - 320) // 2 // cell_width * cell_width,
+                                            (height - 200) // 2 // cell_height * cell_height), box)
+        xdotool("mousemove", "--window", window, "100", "100")
+        xdotool("key", "a")
+        self.assertEqual(int(self.file("status")), 1)
+
     def test_sixel_picture_is_exact_and_a_key_ends_it(self):
         window = self.window()
         self.file("pid")
@@ -141,7 +167,39 @@ class XtermTest(unittest.TestCase):
         self.assertEqual(self.file("after"), self.file("before"), "stty -a differs")
 
 
+def relay(directory, program):
+    """In xterm: the program on one end of a socket pair, the pty joined to the other, as
+    a board's telnet server joins a caller; its status noted in `directory`."""
+    import select
+    import socket
+    import termios
+    import tty
+    ours, theirs = socket.socketpair()
+    child = subprocess.Popen([program], stdin=theirs, stdout=theirs)
+    theirs.close()
+    saved = termios.tcgetattr(0)
+    tty.setraw(0)
+    try:
+        while True:
+            ready, _, _ = select.select([0, ours], [], [])
+            if ours in ready:
+                data = ours.recv(65536)
+                if not data:
+                    break
+                os.write(1, data)
+            if 0 in ready:
+                ours.sendall(os.read(0, 4096))
+    finally:
+        termios.tcsetattr(0, termios.TCSADRAIN, saved)
+        ours.close()
+        with open(os.path.join(directory, "status"), "w") as f:
+            f.write(str(child.wait()))
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--relay":
+        relay(sys.argv[2], sys.argv[3])
+        sys.exit(0)
     parser = argparse.ArgumentParser()
     parser.add_argument("--term", required=True)
     parser.add_argument("--finder", required=True)

@@ -1,13 +1,11 @@
-// cell_picture.cpp -- the picture in character cells: libchafa scales the frame into the
-// placement's cells, two picture rows a cell (half blocks), and picks each cell's two
-// colours in the colours the terminal takes. Each cell is kept as its top and bottom
+// cell_picture.cpp -- the picture in character cells: two picture rows a cell (half
+// blocks), each half the average of the picture under it, in the nearest of the colours
+// the terminal takes. Each cell is kept as its top and bottom
 // colour; a frame writes only the cells whose colours changed, and sets the pen only
 // when it changes. When a frame's changes would take more than the frame's byte budget,
 // the cells furthest from what the terminal shows go first and the rest wait for the
 // next frames. The pages' lines go over the picture as characters (cell_text.cpp); in 16
 // colours the cells are the text screen of text_cells.h, as bbstro-record's ANSI art has it.
-#include <chafa.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,21 +21,20 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
-ChafaCanvas* canvas;
 Placement place;
+// The picture's pixels under each column and each half row of cells: [start, end).
+std::vector<int> columnStart, columnEnd, halfStart, halfEnd;
+std::vector<uint32_t> rowSums;  // a half row's sums of red, green, blue and pixels, a column each
 CellColours depth;
 std::vector<Cell> sent;  // what the terminal shows
 std::vector<Cell> now;
 std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budget
 size_t budget;                 // bytes a frame; 0: no limit
 ColourLookup lookup;
-std::array<uint32_t, SURFACE_SIZE> pixels;
 
 // The pen as the terminal has it; -1 when unknown.
 int32_t penFg, penBg;
 bool penBold;  // 16 colours: bright foregrounds are bold, as ANSI terminals show them
-
-constexpr gunichar UPPER_HALF = 0x2580, LOWER_HALF = 0x2584, FULL_BLOCK = 0x2588;
 
 // The three blocks as the terminal takes them.
 struct Glyphs {
@@ -130,8 +127,8 @@ void writeCell(std::string& out, const Cell& cell) {
     out += upper ? glyphs->upper : glyphs->lower;
 }
 
-// The colour's 8-bit channels (256 colours: xterm's cube and grey ramp, which libchafa
-// chooses from).
+// The colour's 8-bit channels (256 colours: xterm's cube and grey ramp, which the cells
+// choose from).
 std::array<int, 3> channels(int32_t colour) {
     if (depth == CellColours::TRUECOLOUR) return {(colour >> 16) & 255, (colour >> 8) & 255, colour & 255};
     if (colour >= 232) return {8 + 10 * (colour - 232), 8 + 10 * (colour - 232), 8 + 10 * (colour - 232)};
@@ -226,6 +223,39 @@ void writeChanges(std::string& out, const std::vector<uint8_t>& chosen) {
     }
 }
 
+int distance(int r, int g, int b, int r2, int g2, int b2) {
+    return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
+}
+
+// xterm's 256 colours above the first 16: the 6x6x6 cube and the 24 greys.
+int nearestTwoFiftySix(int r, int g, int b) {
+    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
+    const auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+    const int lr = level(r), lg = level(g), lb = level(b);
+    const int cube = 16 + 36 * lr + 6 * lg + lb;
+    const int grey = std::clamp(((r + g + b) / 3 - 3) / 10, 0, 23);
+    const int greyLevel = 8 + 10 * grey;
+    return distance(r, g, b, greyLevel, greyLevel, greyLevel) < distance(r, g, b, CUBE[lr], CUBE[lg], CUBE[lb])
+               ? 232 + grey
+               : cube;
+}
+
+// The picture's colours for truecolour and 256 colours (16 colours are the text screen's).
+int32_t nearest(int r, int g, int b) {
+    return depth == CellColours::TRUECOLOUR ? r << 16 | g << 8 | b : nearestTwoFiftySix(r, g, b);
+}
+
+// Splits `size` picture pixels among `parts`: each part's first pixel and the one after
+// its last, at least one pixel each.
+void split(int size, int parts, std::vector<int>& start, std::vector<int>& end) {
+    start.resize(static_cast<size_t>(parts));
+    end.resize(static_cast<size_t>(parts));
+    for (int k = 0; k < parts; ++k) {
+        start[k] = std::min(k * size / parts, size - 1);
+        end[k] = std::max((k + 1) * size / parts, start[k] + 1);
+    }
+}
+
 void drawPictureCells(const Surface& screen, const ColourRegisters& colours);
 void sendChanges(std::string& out);
 
@@ -238,26 +268,14 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, size_t
     withText = cellTextShown(p);
     place = p;
     depth = colours;
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, place.columns, place.rows);
-    chafa_canvas_config_set_canvas_mode(config, colours == CellColours::TRUECOLOUR ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                                : colours == CellColours::TWO_FIFTY_SIX
-                                                    ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                    : CHAFA_CANVAS_MODE_INDEXED_16_8);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_VHALF | CHAFA_SYMBOL_TAG_SPACE |
-                                                                       CHAFA_SYMBOL_TAG_SOLID));
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_canvas_config_set_work_factor(config, 0.2f);  // half blocks leave it little to search
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    canvas = chafa_canvas_new(config);
-    chafa_symbol_map_unref(symbols);
-    chafa_canvas_config_unref(config);
-    if (!canvas) {
-        error = "libchafa could not make a canvas of " + std::to_string(place.columns) + "x" +
-                std::to_string(place.rows) + " cells";
+    if (place.columns <= 0 || place.rows <= 0) {
+        error = "no cells to draw the picture in (" + std::to_string(place.columns) + "x" + std::to_string(place.rows) +
+                ")";
         return false;
     }
+    split(SCREEN_WIDTH, place.columns, columnStart, columnEnd);
+    split(SCREEN_HEIGHT, 2 * place.rows, halfStart, halfEnd);
+    rowSums.assign(static_cast<size_t>(place.columns) * 4, 0);
     sent.assign(static_cast<size_t>(place.columns) * place.rows, Cell{});
     now = sent;
     waited.assign(sent.size(), 0);
@@ -267,10 +285,7 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, size_t
     return true;
 }
 
-void stopCells() {
-    if (canvas) chafa_canvas_unref(canvas);
-    canvas = nullptr;
-}
+void stopCells() {}
 
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out) {
     if (depth == CellColours::SIXTEEN) {
@@ -289,27 +304,35 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
 namespace {
 
 void drawPictureCells(const Surface& screen, const ColourRegisters& colours) {
-    refreshColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
-    indexedToPixels(screen.data(), SURFACE_SIZE, lookup.pixel, pixels.data());
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels.data()),
-                                 SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_WIDTH * 4);
-    for (int y = 0; y < place.rows; ++y)
-        for (int x = 0; x < place.columns; ++x) {
-            const gunichar symbol = chafa_canvas_get_char_at(canvas, x, y);
-            gint fg = 0, bg = 0;
-            chafa_canvas_get_raw_colors_at(canvas, x, y, &fg, &bg);
-            fg = fg < 0 ? 0 : fg;
-            bg = bg < 0 ? 0 : bg;
-            Cell& c = now[static_cast<size_t>(y) * place.columns + x];
-            if (symbol == UPPER_HALF)
-                c = {fg, bg};
-            else if (symbol == LOWER_HALF)
-                c = {bg, fg};
-            else if (symbol == FULL_BLOCK)
-                c = {fg, fg};
-            else  // a space, or anything else: its background
-                c = {bg, bg};
+    refreshColourLookup(lookup, PixelOrder::ARGB8888, colours);
+    for (int half = 0; half < 2 * place.rows; ++half) {
+        std::fill(rowSums.begin(), rowSums.end(), 0);
+        for (int y = halfStart[half]; y < halfEnd[half]; ++y) {
+            const uint8_t* row = screen.data() + static_cast<size_t>(y) * SCREEN_WIDTH;
+            for (int x = 0; x < place.columns; ++x) {
+                uint32_t* sums = &rowSums[4 * static_cast<size_t>(x)];
+                for (int p = columnStart[x]; p < columnEnd[x]; ++p) {
+                    const uint32_t v = lookup.pixel[row[p]];
+                    sums[0] += (v >> 16) & 255;
+                    sums[1] += (v >> 8) & 255;
+                    sums[2] += v & 255;
+                }
+                sums[3] += static_cast<uint32_t>(columnEnd[x] - columnStart[x]);
+            }
         }
+        for (int x = 0; x < place.columns; ++x) {
+            const uint32_t* sums = &rowSums[4 * static_cast<size_t>(x)];
+            const uint32_t n = sums[3], round = sums[3] / 2;
+            const int32_t colour =
+                nearest(static_cast<int>((sums[0] + round) / n), static_cast<int>((sums[1] + round) / n),
+                        static_cast<int>((sums[2] + round) / n));
+            Cell& c = now[static_cast<size_t>(half / 2) * place.columns + x];
+            if (half % 2 == 0)
+                c = {colour, colour, 0};
+            else
+                c.bottom = colour;
+        }
+    }
 }
 
 void sendChanges(std::string& out) {
@@ -345,12 +368,23 @@ void sendChanges(std::string& out) {
             writeChanges(out, chosen);
             return out.size() - start <= budget;
         };
-        size_t fits = 1, tooMany = order.size();  // bisect: the first fits (or is sent anyway)
+        // The bytes grow about as the cells: a first guess from the whole frame's bytes,
+        // then a guess from each try, then halving what is left between what fits and
+        // what does not.
+        size_t fits = 1, tooMany = order.size();  // the first fits (or is sent anyway)
+        size_t n = std::clamp(order.size() * budget / (out.size() - start), fits, tooMany - 1);
+        for (int guesses = 0; guesses < 3 && tooMany - fits > 1; ++guesses) {
+            const bool fit = tryFirst(n);
+            (fit ? fits : tooMany) = n;
+            if (tooMany - fits <= 1) break;
+            const size_t bytes = std::max<size_t>(out.size() - start, 1);
+            n = std::clamp(n * budget / bytes + (fit ? 1 : 0), fits + 1, tooMany - 1);
+        }
         while (tooMany - fits > 1) {
-            const size_t n = (fits + tooMany) / 2;
+            n = (fits + tooMany) / 2;
             (tryFirst(n) ? fits : tooMany) = n;
         }
-        tryFirst(fits);
+        if (n != fits || out.size() - start > budget) tryFirst(fits);
     }
     for (size_t i = 0; i < now.size(); ++i)
         waited[i] = unchangedToTheEye(now[i], sent[i]) ? 0 : static_cast<uint16_t>(std::min(waited[i] + 1, 0xffff));

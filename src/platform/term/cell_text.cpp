@@ -10,7 +10,7 @@ namespace {
 CellText textChoice = CellText::AUTO;
 
 // The nearest of xterm's 240 (the 6x6x6 cube from 16 and the grey ramp from 232, which
-// libchafa draws the picture in) by the same distance as the 16 colours' rule.
+// the picture's cells are drawn in) by the same distance as the 16 colours' rule.
 int32_t nearestOf240(int red, int green, int blue) {
     static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
     int32_t best = 16;

@@ -2,12 +2,14 @@
 // or character cells, for a board's callers (as a door) and over SSH.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
 
 #include "driver/board_start.h"
 #include "driver/driver.h"
+#include "platform/term/drop_file.h"
 #include "platform/term/term.h"
 
 int main(int argc, char** argv) {
@@ -39,10 +41,32 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "characters", "picture"}));
     std::string board;
     app.add_option("--board", board, "The board file to show (default: as bbstro looks for one)")->type_name("FILE");
+    std::string door32, doorSys;
+    app.add_option("--door32", door32,
+                   "A door: read the caller's line, emulation and minutes left from this DOOR32.SYS (connection 2 "
+                   "is a raw telnet socket; emulation 0 gets plain text; ANSI gets 16-colour cells in CP437 unless "
+                   "the terminal answers it can do more)")
+        ->type_name("FILE");
+    app.add_option("--door", doorSys,
+                   "A door: the same from the older DOOR.SYS (the line is standard input and output; graphics mode "
+                   "NG or 7E gets plain text)")
+        ->type_name("FILE")
+        ->excludes("--door32");
+    bool telnet = false;
+    app.add_flag("--telnet", telnet,
+                 "The line is a raw telnet socket: the client's commands (negotiation, keep-alives) are no keys, and "
+                 "its window size (NAWS) is taken");
+    int seconds = 0;
+    app.add_option("--seconds", seconds,
+                   "End the show after this many seconds, as a key would (with a drop file: its minutes left, "
+                   "whichever is shorter)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000000));
     app.footer(
         "Standard input and output must be a terminal, or a socket handed over by a board's software\n"
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
-        "Exit status 1 after the farewell (as the show always ends); 2 for bad options or no terminal.");
+        "Exit status 1 after the farewell (as the show always ends, --seconds too); 2 for bad options, a\n"
+        "malformed drop file, no terminal, or a terminal that has the program in its background.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -52,7 +76,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
                      "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--text auto|characters|picture] "
-                     "[--board FILE]\n",
+                     "[--board FILE] [--door32 FILE | --door FILE] [--telnet] [--seconds N]\n",
                      e.what());
         return 2;
     }
@@ -69,6 +93,26 @@ int main(int argc, char** argv) {
     choices.charset = charset == "cp437" ? Charset::CP437 : Charset::UTF8;
     choices.rate = rate;
     choices.text = text == "characters" ? CellText::CHARACTERS : text == "picture" ? CellText::PICTURE : CellText::AUTO;
+    choices.telnet = telnet;
+    choices.seconds = seconds;
+    if (!door32.empty() || !doorSys.empty()) {
+        DropFile drop;
+        std::string error;
+        if (!(door32.empty() ? readDoorSys(doorSys, drop, error) : readDoor32(door32, drop, error))) {
+            std::fprintf(stderr, "bbstro-term: %s\n", error.c_str());
+            return 2;
+        }
+        choices.handle = drop.handle;
+        choices.telnet = choices.telnet || drop.connection == Connection::TELNET;
+        choices.plainText = !drop.ansi;
+        // ANSI and nothing more said: the 16 colours and the PC's characters every ANSI
+        // terminal of a board shows.
+        if (colours.empty()) choices.colours = CellColours::SIXTEEN;
+        if (app.count("--charset") == 0) choices.charset = Charset::CP437;
+        // The caller's time left, at least a second: none left ends the show at once.
+        const int left = std::max(drop.minutesLeft * 60, 1);
+        choices.seconds = seconds > 0 ? std::min(seconds, left) : left;
+    }
     startTerminalShow(choices);
     runShow();
 }

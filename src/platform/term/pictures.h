@@ -1,5 +1,5 @@
 // pictures.h -- the show's picture as terminal output: sixel (libsixel), the kitty
-// graphics protocol, or character cells (libchafa). Each encoder appends one frame's
+// graphics protocol, or character cells (half blocks). Each encoder appends one frame's
 // bytes to a string; writing them is the caller's business.
 #pragma once
 
@@ -55,7 +55,7 @@ void encodeKitty(const Surface& screen, const ColourRegisters& colours, const Pl
 // What a kitty terminal must be sent to forget the pictures (on the way out).
 std::string kittyForget();
 
-// Character cells: upper-half blocks, two picture rows a cell, drawn by libchafa into
+// Character cells: upper-half blocks, two picture rows a cell, averaged into
 // `place` in the colours the terminal takes. Only the cells that differ from what was
 // last sent are written; after startCells (a new layout, a cleared screen) every cell
 // is. `frameBudget` bytes a frame at most (0: no limit): when the changes take more, the

@@ -1,5 +1,5 @@
-// term.h -- bbstro-term's choices: which picture, which colours; the terminal's answers
-// decide what is left to them.
+// term.h -- bbstro-term's choices: which picture, which colours, the line a door is
+// given and how long the show may run; the terminal's answers decide what is left.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,10 @@ struct TermChoices {
     Charset charset = Charset::UTF8;     // of the cells' blocks
     size_t rate = CELLS_RATE;            // bytes a second the cells may take; 0: no limit
     CellText text = CellText::AUTO;      // the pages' lines in the cells
+    bool plainText = false;              // no ANSI at all: the pages' lines, then the farewell
+    bool telnet = false;                 // a raw telnet socket: the client's commands are no keys
+    int handle = -1;                     // a door's inherited line; -1: standard input and output
+    int seconds = 0;                     // the show ends by itself after this long; 0: never
 };
 
 // Checks the line and keeps the choices; call before runShow(). Not a terminal: a

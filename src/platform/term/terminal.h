@@ -12,9 +12,12 @@
 
 enum class LineKind { TERMINAL, SOCKET };
 
-// Checks that standard input and output are a terminal or a socket; false with a message
-// naming what they are otherwise.
-bool checkLine(LineKind& kind, std::string& error);
+// Checks that standard input and output are a terminal or a socket, and that a terminal
+// has this program in its foreground (in the background the first change of its
+// settings would stop the program); false with a message naming what is wrong. With a
+// `handle` (a door's inherited line, >= 0) that line is checked and becomes standard
+// input and output; nothing is written either way.
+bool checkLine(int handle, LineKind& kind, std::string& error);
 
 // Raw keyboard, signals caught, then `enter` written. `leave` is what every way out
 // writes before the settings come back; the crash handler then writes `farewell` (the
@@ -24,12 +27,25 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
 // frame was left unfinished, so a string sequence is closed first.
 void releaseLine(bool cut);
 
-enum class WriteResult { DONE, CUT, GONE };
+// The end of a socket's show, after the farewell: no more to send (the caller sees the
+// end of the stream), then what the caller still sends (late answers) is read and
+// dropped until it closes, or what was sent has been read and the line has been quiet
+// a moment, or `ms` have passed; then the line is closed. A socket closed with unread
+// input is reset, and the caller loses what it had not read yet: the farewell.
+void finishLine(int ms);
+
+enum class WriteResult { DONE, CUT, GONE, STOPPED };
 // Writes all the bytes, reading input into `input` (when given) while the line is busy.
-// CUT: an end signal came while the line took nothing; GONE: the line is closed.
-WriteResult writeLine(std::string_view bytes, std::string* input);
+// A socket is given no more than a little beyond what it has sent on, so that what is
+// written can still be stopped: after input came, `stop` (when given) is asked, and
+// true leaves the rest unwritten (STOPPED). CUT: an end signal came while the line took
+// nothing; GONE: the line is closed.
+WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)() = nullptr);
 // True when the line would take more now: nothing much is waiting to be sent.
 bool lineReady();
+// True when bytes written are still in the line, not yet taken by the other end (a
+// socket says; a pty never does).
+bool lineHolds();
 // Waits up to `ms` milliseconds for input (or a signal); appends what came. False when
 // the line is closed.
 bool readLine(int ms, std::string& input);

@@ -38,6 +38,17 @@ bool noteAnswer(const std::string& params, char final, TerminalAnswers& answers)
         if (values.size() == 3 && values[0] == 6) {
             answers.cellHeight = values[1];
             answers.cellWidth = values[2];
+        } else if (values.size() == 3 && values[0] == 4) {
+            answers.textHeight = values[1];
+            answers.textWidth = values[2];
+        }
+        return true;
+    }
+    if (final == 'S' && !params.empty() && params[0] == '?') {  // graphics attributes: 2 (sixel), status, w, h
+        const std::vector<int> values = numbers(params.substr(1));
+        if (values.size() == 4 && values[0] == 2 && values[1] == 0) {
+            answers.sixelWidth = values[2];
+            answers.sixelHeight = values[3];
         }
         return true;
     }

@@ -1,7 +1,8 @@
 // terminal_input.h -- what comes from the terminal, told apart: its answers to the
-// show's questions (device attributes, the kitty graphics query, the cell size, the
-// cursor position) and keystrokes. No key sends ESC [ ? ... c or ESC _ ..., so those are
-// answers; every other sequence or byte is a keystroke.
+// show's questions (device attributes, the kitty graphics query, the cell and text
+// area sizes in pixels, the sixel geometry, the cursor position) and keystrokes. No key
+// sends ESC [ ? ... c, ESC [ ? ... S or ESC _ ..., so those are answers; every other
+// sequence or byte is a keystroke.
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@ struct TerminalAnswers {
     bool sixel = false;                   // attribute 4 in an answer
     bool kitty = false;                   // the kitty graphics query was answered OK
     int cellWidth = 0, cellHeight = 0;    // ESC [ 6 ; h ; w t
+    int textWidth = 0, textHeight = 0;    // ESC [ 4 ; h ; w t: the text area in pixels
+    int sixelWidth = 0, sixelHeight = 0;  // ESC [ ? 2 ; 0 ; w ; h S: the largest sixel picture
     int cursorRow = 0, cursorColumn = 0;  // ESC [ r ; c R, taken only while expected
     bool expectCursor = false;
 };

@@ -1,5 +1,8 @@
 // terminal_posix.cpp -- the show's terminal line on POSIX: termios, poll and signals.
 #include <fcntl.h>
+#ifdef __linux__
+#include <linux/sockios.h>
+#endif
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -9,8 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <string>
 
 #include "platform/term/terminal.h"
 
@@ -126,7 +131,23 @@ bool isSocket(int fd) {
 
 }  // namespace
 
-bool checkLine(LineKind& lineKind, std::string& error) {
+bool checkLine(int handle, LineKind& lineKind, std::string& error) {
+    if (handle >= 0) {
+        if (!isatty(handle) && !isSocket(handle)) {
+            error = "the line's handle " + std::to_string(handle) + " is " + describe(handle) +
+                    "; a door's line must be a socket or a terminal the board's software left open";
+            return false;
+        }
+        if (handle != IN && dup2(handle, IN) < 0) {
+            error = "the line's handle " + std::to_string(handle) + " could not be used: " + std::strerror(errno);
+            return false;
+        }
+        if (handle != OUT && dup2(handle, OUT) < 0) {
+            error = "the line's handle " + std::to_string(handle) + " could not be used: " + std::strerror(errno);
+            return false;
+        }
+        if (handle != IN && handle != OUT && handle != STDERR_FILENO) close(handle);
+    }
     for (int fd : {IN, OUT}) {
         if (isatty(fd) || isSocket(fd)) continue;
         error = std::string(fd == IN ? "standard input" : "standard output") + " is " + describe(fd) +
@@ -134,6 +155,18 @@ bool checkLine(LineKind& lineKind, std::string& error) {
         return false;
     }
     kind = lineKind = isatty(OUT) || isatty(IN) ? LineKind::TERMINAL : LineKind::SOCKET;
+    // Started in the background (under `timeout` without --foreground, or with &): its
+    // controlling terminal's settings cannot be changed without SIGTTOU stopping it.
+    for (int fd : {IN, OUT}) {
+        const pid_t foreground = isatty(fd) ? tcgetpgrp(fd) : -1;
+        if (foreground >= 0 && foreground != getpgrp()) {
+            error = "runs in the background (process group " + std::to_string(getpgrp()) +
+                    ", the terminal's foreground is " + std::to_string(foreground) +
+                    ") and would stop at its first change of the terminal; run it in the foreground "
+                    "(timeout --foreground), or let --seconds end it";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -171,18 +204,59 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
 
 void releaseLine(bool cut) { restoreRaw(cut); }
 
-WriteResult writeLine(std::string_view bytes, std::string* input) {
+void finishLine(int ms) {
+    if (kind != LineKind::SOCKET) return;
+    constexpr int QUIET_MS = 250;  // once everything sent has been read
+    shutdown(OUT, SHUT_WR);
+    char sink[4096];
+    int quiet = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd in = {IN, POLLIN, 0};
+        const int ready = poll(&in, 1, 50);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) {
+            const ssize_t n = read(IN, sink, sizeof sink);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;  // the caller closed
+            quiet = 0;
+            continue;
+        }
+        int unread = 0;  // what the caller has not read yet of what was sent
+        if (ioctl(OUT, TIOCOUTQ, &unread) == 0 && unread == 0 && (quiet += 50) >= QUIET_MS) break;
+    }
+    close(IN);
+    close(OUT);
+}
+
+// What a socket holds that it has not sent on yet: for TCP the bytes not yet
+// transmitted (those on their way are the network's), for a local socket the bytes not
+// yet read.
+int unsentOnSocket() {
+    int queued = 0;
+#ifdef SIOCOUTQNSD
+    if (ioctl(OUT, SIOCOUTQNSD, &queued) == 0) return queued;
+#endif
+    return ioctl(OUT, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()) {
+    constexpr int HELD_AT_MOST = 8192;  // a socket's unsent bytes before more are given it
+    constexpr int HELD_WAIT_MS = 10;    // how often a full socket is looked at again
     while (!bytes.empty()) {
-        pollfd fds[2] = {{OUT, POLLOUT, 0}, {IN, POLLIN, 0}};
-        const int ready = poll(fds, input ? 2 : 1, -1);
+        const bool held = kind == LineKind::SOCKET && unsentOnSocket() > HELD_AT_MOST;
+        pollfd fds[2] = {{OUT, static_cast<short>(held ? 0 : POLLOUT), 0}, {IN, POLLIN, 0}};
+        const int ready = poll(fds, input ? 2 : 1, held ? HELD_WAIT_MS : -1);
         if (ready < 0) {
             if (errno == EINTR && endSignal) return WriteResult::CUT;
             if (errno == EINTR) continue;
             return WriteResult::GONE;
         }
-        if (input && (fds[1].revents & POLLIN)) readLine(0, *input);
+        if (input && (fds[1].revents & POLLIN)) {
+            readLine(0, *input);
+            if (stop && stop()) return WriteResult::STOPPED;
+        }
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WriteResult::GONE;
-        if (!(fds[0].revents & POLLOUT)) continue;
+        if (held || !(fds[0].revents & POLLOUT)) continue;
         const size_t piece = std::min(bytes.size(), static_cast<size_t>(WRITE_PIECE));
         const ssize_t n =
             kind == LineKind::SOCKET ? send(OUT, bytes.data(), piece, MSG_NOSIGNAL) : write(OUT, bytes.data(), piece);
@@ -201,6 +275,11 @@ bool lineReady() {
     int queued = 0;  // a pty always says 0 here; a socket says what it holds
     if (kind == LineKind::SOCKET && ioctl(OUT, TIOCOUTQ, &queued) == 0 && queued > SOCKET_BACKLOG) return false;
     return true;
+}
+
+bool lineHolds() {
+    int queued = 0;
+    return kind == LineKind::SOCKET && ioctl(OUT, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
 bool readLine(int ms, std::string& input) {

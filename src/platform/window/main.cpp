@@ -1,5 +1,5 @@
 // main.cpp -- bbstro, the show in a window: the entry point, its command line (the board
-// file to show), then the show.
+// file to show, a time limit), then the show.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "driver/board_start.h"
 #include "driver/driver.h"
+#include "platform/window/window.h"
 #include "platform/window/window_options.h"
 
 namespace {
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     app.add_option("file", dropped, "A board file ending in .toml, as a file dropped on the program")
         ->type_name("BOARD.toml");
+    int seconds = 0;
+    app.add_option("--seconds", seconds,
+                   "End the show after this many seconds, as a key would (a kiosk, a login screen)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1000000));
     app.set_version_flag("--version", "bbstro " BBSTRO_VERSION);
     FarewellScreenOptions farewell;
     addFarewellScreenOptions(app, farewell);
@@ -71,5 +77,6 @@ int main(int argc, char** argv) {
     }
     if (!startBoard(board.empty() ? dropped : board)) return 2;
     applyFarewellScreenOptions(farewell);
+    endShowAfter(seconds);
     runShow();
 }

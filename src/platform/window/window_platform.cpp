@@ -23,6 +23,7 @@
 #include "platform/window/farewell_screen.h"
 #include "platform/window/keys.h"
 #include "platform/window/text_screen.h"
+#include "platform/window/window.h"
 
 #ifndef BBSTRO_WINDOWED
 #define BBSTRO_WINDOWED 0
@@ -47,6 +48,8 @@ int farewellSeconds = FAREWELL_SECONDS;
 bool textMode;  // the window is the text screen
 TextScreen textScreen;
 std::array<uint8_t, TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT> textPixels;
+std::chrono::steady_clock::time_point endsAt;  // --seconds; only with endsByTime
+bool endsByTime;                               // the time limit has not yet made its keystroke
 
 // What a user can act on: which display was tried and why it failed, on one line. A
 // machine without a display can still make the show into files.
@@ -124,8 +127,12 @@ void handle(const SDL_Event& e) {
 }
 
 // The window destroyed by another client, or the terminal hanging up, end the show like
-// closing the window: one keystroke, once.
+// closing the window: one keystroke, once; so does the time limit.
 void noteLostWindowOrConsole() {
+    if (endsByTime && std::chrono::steady_clock::now() >= endsAt) {  // the time up: one keystroke, once
+        endsByTime = false;
+        ++waitingKeys;
+    }
     if (endNoted || !(windowLost() || consoleHungUp())) return;
     endNoted = true;
     goAway = true;
@@ -228,12 +235,18 @@ void chooseFarewellScreen(FarewellScreen choice, int seconds) {
 }
 
 void setVideoMode(uint8_t mode) {
+    if (mode != MODE_GRAPHICS_320X200) endsByTime = false;  // the show is over: the limit was for it alone
     if (mode != MODE_GRAPHICS_320X200 && session.window && !goAway && !windowLost() && farewellScreenWanted()) {
         openTextScreen();
         return;
     }
     textMode = false;
     setSessionVideoMode(mode, openWindow);
+}
+
+void endShowAfter(int seconds) {
+    endsByTime = seconds > 0;
+    endsAt = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 }
 
 void loadPalette(const uint8_t* levels768) { storePalette(levels768); }

@@ -1,0 +1,104 @@
+// drop_file.cpp -- DOOR32.SYS and DOOR.SYS, line by line, every value checked.
+#include "platform/term/drop_file.h"
+
+#include <charconv>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr size_t LINE_AT_MOST = 256;     // a drop file's lines are short; longer is no drop file
+constexpr int MINUTES_AT_MOST = 100000;  // about ten weeks
+
+bool readLines(const std::string& path, const char* kind, std::vector<std::string>& lines, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = kind + std::string(" file ") + path + ": cannot be read";
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line) && lines.size() < 1000) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF, as DOS writes them
+        if (line.size() > LINE_AT_MOST) {
+            error = kind + std::string(" file ") + path + ": line " + std::to_string(lines.size() + 1) +
+                    " is longer than " + std::to_string(LINE_AT_MOST) + " characters";
+            return false;
+        }
+        lines.push_back(line);
+    }
+    return true;
+}
+
+std::string trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+struct Reader {
+    const char* kind;
+    const std::string& path;
+    const std::vector<std::string>& lines;
+    std::string& error;
+
+    bool fail(size_t line, const char* what, const std::string& rule) {
+        error = kind + std::string(" file ") + path + ": line " + std::to_string(line) + " (" + what + ") ";
+        error += line <= lines.size() ? "is \"" + trimmed(lines[line - 1]) + "\": " + rule : "is missing: " + rule;
+        return false;
+    }
+
+    // Line `line` (from 1) as a whole number from `low` to `high`.
+    bool number(size_t line, const char* what, int low, int high, int& value) {
+        const std::string rule = "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+        if (line > lines.size()) return fail(line, what, rule);
+        const std::string text = trimmed(lines[line - 1]);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+            return fail(line, what, rule);
+        return true;
+    }
+};
+
+}  // namespace
+
+bool readDoor32(const std::string& path, DropFile& drop, std::string& error) {
+    std::vector<std::string> lines;
+    if (!readLines(path, "DOOR32.SYS", lines, error)) return false;
+    Reader r{"DOOR32.SYS", path, lines, error};
+    DropFile d;
+    int connection = 0, emulation = 0;
+    if (!r.number(1, "the connection type", 0, 2, connection)) return false;
+    d.connection = static_cast<Connection>(connection);
+    if (!r.number(2, "the line's handle", 0, 65535, d.handle)) return false;
+    if (d.connection == Connection::LOCAL) d.handle = -1;  // the door's own standard input and output
+    if (!r.number(9, "the minutes left", 0, MINUTES_AT_MOST, d.minutesLeft)) return false;
+    if (!r.number(10, "the emulation", 0, 4, emulation)) return false;
+    d.ansi = emulation != 0;  // 0 ASCII; ANSI, Avatar, RIP and all graphics take ANSI
+    if (!r.number(11, "the node", 0, 65535, d.node)) return false;
+    drop = d;
+    return true;
+}
+
+bool readDoorSys(const std::string& path, DropFile& drop, std::string& error) {
+    std::vector<std::string> lines;
+    if (!readLines(path, "DOOR.SYS", lines, error)) return false;
+    Reader r{"DOOR.SYS", path, lines, error};
+    DropFile d;
+    const std::string port = lines.empty() ? "" : trimmed(lines[0]);
+    // COMn: with n 0 (local) to 255; the line itself is the door's standard input and output.
+    int portNumber = -1;
+    if (port.size() < 5 || port.compare(0, 3, "COM") != 0 || port.back() != ':' ||
+        std::from_chars(port.data() + 3, port.data() + port.size() - 1, portNumber).ptr !=
+            port.data() + port.size() - 1 ||
+        portNumber < 0 || portNumber > 255)
+        return r.fail(1, "the port", "must be COM0: (local) to COM255:");
+    d.connection = portNumber == 0 ? Connection::LOCAL : Connection::SERIAL;
+    if (!r.number(4, "the node", 0, 65535, d.node)) return false;
+    if (!r.number(19, "the minutes left", 0, MINUTES_AT_MOST, d.minutesLeft)) return false;
+    const std::string graphics = lines.size() >= 20 ? trimmed(lines[19]) : "";
+    if (graphics != "GR" && graphics != "NG" && graphics != "7E")
+        return r.fail(20, "the graphics mode", "must be GR (ANSI), NG (none) or 7E (7-bit, none)");
+    d.ansi = graphics == "GR";
+    drop = d;
+    return true;
+}
