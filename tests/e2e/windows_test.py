@@ -535,7 +535,11 @@ class WindowsTest(unittest.TestCase):
         _, err = recording.communicate(timeout=60)
         # The status the system's own Ctrl+C handler ends a process with (STATUS_CONTROL_C_EXIT),
         # of which wine hands the low byte on: an exit, not a crash nor a signal's death.
-        self.assertEqual(recording.returncode, 0xC000013A & 0xFF, err)
+        # Only SIGKILL is let by: wine's server sends it when a thread of the process (the
+        # console's event thread) has not yet gone at ExitProcess, as happens now and then
+        # on a loaded machine; Windows has no such end, and the message and the files below
+        # are checked all the same.
+        self.assertIn(recording.returncode, (0xC000013A & 0xFF, -signal.SIGKILL), err)
         self.assertIn(b"Ctrl+C", err)
         self.assert_only_the_old_file_in(where)
 
