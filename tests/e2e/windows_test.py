@@ -473,6 +473,11 @@ class WindowsTest(unittest.TestCase):
         board = os.path.join(where, name)
         with open(board, "w", encoding="utf-8") as f:
             f.write('name = "F\u00f6rde"\n[page_a]\nline_4 = "\u2554\u2550 GeRmAnY \u2550\u2557"\n')
+        # The seam the programs take their arguments through, where the ANSI code page is
+        # not UTF-8 (Windows before 10 1903 ignores the programs' manifest saying so).
+        r = subprocess.run([WINE, HELPER, "arguments", name, "-"], env=wine_env(), capture_output=True, timeout=60)
+        self.assertEqual(r.stdout.decode("utf-8", errors="replace").splitlines()[:2], [name, "-"], r.stderr)
+        self.assertNotIn(name.encode("utf-8"), r.stdout.split(b"main: ")[1], "main's own arguments kept the name")
         r = self.record_windows(["--check-board", name], where)
         self.assertEqual((r.returncode, r.stdout.replace(b"\r\n", b"\n")),
                          (0, ("%s: the board is fine\n" % name).encode("utf-8")), r.stderr)
