@@ -7,12 +7,21 @@
 //                                        the Screen Saver Settings dialog's preview box,
 //                                        prints its HWND in decimal, and destroys it when
 //                                        standard input ends.
+//   bbstro-windows-helper arguments A... prints each argument as the programs take them
+//                                        (console.h's programArguments), a line each, in
+//                                        UTF-8, then "main: " and the first as main got it.
+//                                        This program has no manifest making its ANSI code
+//                                        page UTF-8: it runs as the programs do on Windows
+//                                        before 10 1903, which reads no such manifest.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "platform/os/console.h"
 
 namespace {
 
@@ -74,9 +83,15 @@ int makeWindow(int x, int y, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && !std::strcmp(argv[1], "arguments")) {
+        const std::vector<std::string> arguments = programArguments(argc, argv);
+        for (std::size_t i = 2; i < arguments.size(); ++i) std::printf("%s\n", arguments[i].c_str());
+        std::printf("main: %s\n", argc > 2 ? argv[2] : "");
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc == 3 && !std::strcmp(argv[1], "hold")) return hold(argv[2]);
     if (argc == 6 && !std::strcmp(argv[1], "window"))
         return makeWindow(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-    std::fprintf(stderr, "usage: bbstro-windows-helper hold PATH | window X Y W H\n");
+    std::fprintf(stderr, "usage: bbstro-windows-helper hold PATH | window X Y W H | arguments A...\n");
     return 2;
 }

@@ -466,6 +466,29 @@ class WindowsTest(unittest.TestCase):
         xdotool("key", "a")
         self.assert_ended_by_exit_sequence(show, board=board)
 
+    def test_a_board_file_named_outside_the_ansi_code_page_is_read_given_and_dropped(self):
+        # Letters of no one ANSI code page: main's own arguments would lose them.
+        where = self.dir("board-name")
+        name = "F\u00f6rde \u6771\u4eac.toml"
+        board = os.path.join(where, name)
+        with open(board, "w", encoding="utf-8") as f:
+            f.write('name = "F\u00f6rde"\n[page_a]\nline_4 = "\u2554\u2550 GeRmAnY \u2550\u2557"\n')
+        # The seam the programs take their arguments through, where the ANSI code page is
+        # not UTF-8 (Windows before 10 1903 ignores the programs' manifest saying so).
+        r = subprocess.run([WINE, HELPER, "arguments", name, "-"], env=wine_env(), capture_output=True, timeout=60)
+        self.assertEqual(r.stdout.decode("utf-8", errors="replace").splitlines()[:2], [name, "-"], r.stderr)
+        self.assertNotIn(name.encode("utf-8"), r.stdout.split(b"main: ")[1], "main's own arguments kept the name")
+        r = self.record_windows(["--check-board", name], where)
+        self.assertEqual((r.returncode, r.stdout.replace(b"\r\n", b"\n")),
+                         (0, ("%s: the board is fine\n" % name).encode("utf-8")), r.stderr)
+        for how, args in (("--board", ["--board", name]), ("dropped", [name])):
+            with self.subTest(how=how):
+                show, _ = self.start_show(*args, cwd=where)
+                self.screenshot_frame(board=board)
+                xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+                xdotool("key", "a")
+                self.assert_ended_by_exit_sequence(show, board=board)
+
     def test_recordings_are_byte_identical_to_the_linux_build(self):
         # An old file of the same name each time: it is replaced in one step.
         for args, name in ((["--start", "60", "--frames", "8", "-o", "show.gif"], "show.gif"),

@@ -5,11 +5,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
+#include "platform/os/console.h"
 #include "platform/scr/scr.h"
 
 namespace {
@@ -29,7 +32,10 @@ bool parseHandle(const std::string& text, uintptr_t& handle) {
 
 // A screensaver has no console: what it has to say goes into a message box.
 [[noreturn]] void refuse(const std::string& message) {
-    const std::wstring text(message.begin(), message.end());  // ASCII: the arguments are Windows' own
+    // UTF-8: an argument quoted in it may be anything a user typed.
+    const int n = MultiByteToWideChar(CP_UTF8, 0, message.c_str(), -1, nullptr, 0);
+    std::wstring text(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, message.c_str(), -1, text.data(), n);
     MessageBoxW(nullptr, text.c_str(), TITLE, MB_OK | MB_ICONERROR);
     std::exit(2);
 }
@@ -46,19 +52,21 @@ void configure(uintptr_t parent) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments = programArguments(argc, argv);
+    const std::size_t count = arguments.size();
     std::string mode = "c", value;
-    if (argc > 1) {
-        std::string first = argv[1];
+    if (count > 1) {
+        const std::string& first = arguments[1];
         if (first.size() < 2 || (first[0] != '/' && first[0] != '-'))
             refuse("bbstro.scr: " + first + " is not an argument Windows gives a screensaver (/s, /p HWND, /c)");
         mode = static_cast<char>(std::tolower(static_cast<unsigned char>(first[1])));
         if (first.size() > 2) {
             if (first[2] != ':') refuse("bbstro.scr: " + first + " is not an argument (/s, /p HWND, /c)");
             value = first.substr(3);
-        } else if (argc > 2) {
-            value = argv[2];
+        } else if (count > 2) {
+            value = arguments[2];
         }
-        if (argc > (first.size() > 2 ? 2 : 3)) refuse("bbstro.scr: too many arguments; it takes /s, /p HWND or /c");
+        if (count > (first.size() > 2 ? 2U : 3U)) refuse("bbstro.scr: too many arguments; it takes /s, /p HWND or /c");
     }
     uintptr_t handle = 0;
     if (mode == "s") {
