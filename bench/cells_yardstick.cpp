@@ -118,10 +118,7 @@ void writeCell(std::string& out, const Cell& cell) {
 // chooses from).
 std::array<int, 3> channels(int32_t colour) {
     if (depth == CellColours::TRUECOLOUR) return {(colour >> 16) & 255, (colour >> 8) & 255, colour & 255};
-    if (colour >= 232) return {8 + 10 * (colour - 232), 8 + 10 * (colour - 232), 8 + 10 * (colour - 232)};
-    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
-    const int c = colour - 16;
-    return {CUBE[c / 36 % 6], CUBE[c / 6 % 6], CUBE[c % 6]};
+    return xtermChannels(colour);
 }
 
 // How far a cell's colour may move before it is sent again: in 256 colours one step of

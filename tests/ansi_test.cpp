@@ -19,37 +19,10 @@
 #include "platform/null/null_platform.h"
 #include "platform/record/ansi_writer.h"
 #include "reference/reference_show.h"
+#include "show_fixtures.h"
 #include "tables/palette.h"
 
 namespace {
-
-const Surface& frameOf(long n) {
-    static std::map<long, Surface> frames;
-    static bool built = [] {
-        fake::reset();
-        fake::platform.logCalls = false;
-        startShow();
-        return true;
-    }();
-    (void)built;
-    auto it = frames.find(n);
-    if (it == frames.end()) {
-        Surface s, work;
-        reference::screenOfFrame(s, work, n);
-        it = frames.emplace(n, s).first;
-    }
-    return it->second;
-}
-
-ColourRegisters showRegisters() {
-    ColourRegisters registers;
-    std::memcpy(registers.level.data(), basePalette.data(), 768);
-    for (int c = 0; c < 3; ++c) {
-        registers.level[3 * SHADOW_COLOUR + c] = SHADOW_LEVELS.red;
-        registers.level[3 * TEXT_COLOUR + c] = TEXT_LEVELS.red;
-    }
-    return registers;
-}
 
 // The yardstick: pixel by pixel, each one's colour from its 6-bit levels, the mean of a
 // half cell's pixels rounded, and the text colour whose redmean distance is least (the
@@ -104,8 +77,8 @@ TEST(TextCells, HalfCellsFollowTheRuleAtEverySize) {
                 SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) + " frame " +
                              std::to_string(n));
                 std::vector<uint8_t> halves;
-                halfCellColours(frameOf(n), *colours, size.columns, size.rows, halves);
-                ASSERT_EQ(halves, plainHalves(frameOf(n), *colours, size.columns, size.rows));
+                halfCellColours(showFrame(n), *colours, size.columns, size.rows, halves);
+                ASSERT_EQ(halves, plainHalves(showFrame(n), *colours, size.columns, size.rows));
             }
 }
 
@@ -316,7 +289,7 @@ TEST(AnsiFile, EveryLineOfThePageInItsRowOverTheRelief) {
         // The rest is the relief in half blocks: exactly the text screen bbstro-term's cells
         // show in 16 colours (with bright backgrounds).
         std::vector<TextCell> cells;
-        textModeCells(frameOf(n), colours, 80, 25, true, cells);
+        textModeCells(showFrame(n), colours, 80, 25, true, cells);
         expectSeen(screen, cells);
     }
 }
@@ -385,7 +358,7 @@ TEST(AnsiFile, AnimationShowsEveryFrameInTurn) {
     size_t wholeFrame = 0;
     for (long n = 60; n <= 70; ++n) {
         SCOPED_TRACE("frame " + std::to_string(n));
-        textModeCells(frameOf(n), colours, 80, 25, true, cells);
+        textModeCells(showFrame(n), colours, 80, 25, true, cells);
         std::string part;
         appendAnsiCells(part, cells, before.empty() ? nullptr : &before, pen);
         if (before.empty())

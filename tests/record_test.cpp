@@ -31,6 +31,7 @@
 #include "platform/record/output_files.h"
 #include "platform/record/writers.h"
 #include "reference/reference_show.h"
+#include "show_fixtures.h"
 #include "tables/palette.h"
 
 namespace {
@@ -121,25 +122,6 @@ struct TempDir {
     }
 };
 
-// The show's frames, computed here with the plain routines.
-const Surface& expectedFrame(long n) {
-    static std::map<long, Surface> frames;
-    static bool built = [] {
-        fake::reset();
-        fake::platform.logCalls = false;
-        startShow();
-        return true;
-    }();
-    (void)built;
-    auto it = frames.find(n);
-    if (it == frames.end()) {
-        Surface s, work;
-        reference::screenOfFrame(s, work, n);
-        it = frames.emplace(n, s).first;
-    }
-    return it->second;
-}
-
 // The show's palette as 8-bit channels: base table, then the two text colours.
 std::array<uint8_t, 768> expectedPalette() {
     std::array<uint8_t, 768> p;
@@ -153,7 +135,7 @@ std::array<uint8_t, 768> expectedPalette() {
 
 // Every sx x sy block of `pixels` (w = 320 sx wide) is the source pixel of frame n.
 void expectScaledFrame(const uint8_t* pixels, int sx, int sy, long n) {
-    const Surface& f = expectedFrame(n);
+    const Surface& f = showFrame(n);
     const int w = 320 * sx;
     for (int y = 0; y < 200 * sy; ++y)
         for (int x = 0; x < w; ++x)
@@ -263,7 +245,7 @@ TEST(Record, GifHoldsTheShowsFramesPaletteLoopAndRhythm) {
         each.push_back(gif.control[k].DelayTime);
         if (k == 0) continue;
         // Each later frame is only the rectangle that changed, over the one before.
-        const auto box = changedBox(expectedFrame(49 + static_cast<long>(k)), expectedFrame(50 + static_cast<long>(k)));
+        const auto box = changedBox(showFrame(49 + static_cast<long>(k)), showFrame(50 + static_cast<long>(k)));
         const GifImageDesc& d = gif.images[k];
         EXPECT_EQ((std::array<int, 4>{d.Left, d.Top, d.Width, d.Height}), box) << "frame " << 50 + k;
         EXPECT_EQ(gif.control[k].DisposalMode, DISPOSE_DO_NOT);
@@ -442,7 +424,7 @@ TEST(Record, PngRowsAreUnfilteredAndDeflatedAtLevelFour) {
     const std::string rows = inflated(stream);
     constexpr size_t WIDTH = 640, HEIGHT = 400;
     ASSERT_EQ(rows.size(), HEIGHT * (1 + WIDTH));
-    const Surface& frame = expectedFrame(90);
+    const Surface& frame = showFrame(90);
     for (size_t y = 0; y < HEIGHT; ++y) {
         ASSERT_EQ(rows[y * (1 + WIDTH)], 0) << "row " << y << "'s filter";
         for (size_t x = 0; x < WIDTH; x += 2)
@@ -481,7 +463,7 @@ TEST(Record, RawAndRgbStreamsByteForByte) {
     ASSERT_EQ(rgb.size(), 2u * 1600 * 1200 * 3);
     const auto palette = expectedPalette();
     for (int k = 0; k < 2; ++k) {
-        const Surface& f = expectedFrame(1 + k);
+        const Surface& f = showFrame(1 + k);
         for (int y = 0; y < 1200; y += 7)
             for (int x = 0; x < 1600; x += 3) {
                 const size_t at = (static_cast<size_t>(k) * 1600 * 1200 + static_cast<size_t>(y) * 1600 + x) * 3;

@@ -31,6 +31,7 @@
 #include "platform/common/text_cells.h"
 #include "platform/term/pictures.h"
 #include "platform/term/terminal_input.h"
+#include "show_fixtures.h"
 #include "tables/palette.h"
 
 namespace {
@@ -592,20 +593,7 @@ struct ShownCells {
 std::array<int, 3> shownChannels(int colour, CellColours depth) {
     if (depth == CellColours::TRUECOLOUR) return {(colour >> 16) & 255, (colour >> 8) & 255, colour & 255};
     if (depth == CellColours::SIXTEEN) return {colour, colour, colour};  // told apart only by being equal
-    if (colour >= 232) return {8 + 10 * (colour - 232), 8 + 10 * (colour - 232), 8 + 10 * (colour - 232)};
-    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
-    const int c = colour - 16;
-    return {CUBE[c / 36 % 6], CUBE[c / 6 % 6], CUBE[c % 6]};
-}
-
-ColourRegisters showRegisters() {
-    ColourRegisters registers;
-    std::memcpy(registers.level.data(), basePalette.data(), 768);
-    for (int c = 0; c < 3; ++c) {
-        registers.level[3 * SHADOW_COLOUR + c] = SHADOW_LEVELS.red;
-        registers.level[3 * TEXT_COLOUR + c] = TEXT_LEVELS.red;
-    }
-    return registers;
+    return xtermChannels(colour);
 }
 
 // At 30 frames a second and bbstro-term's default rate, an 80x25 terminal in truecolour

@@ -9,9 +9,7 @@
 # The versions are pinned below; PREFIX/versions records what was built, and a PREFIX that
 # already holds it is left as it is: a second run costs nothing.
 #
-# The machine needs no deb-src entries: a temporary source list is made from the system's
-# own apt sources, with apt's state and cache in a private directory that is removed at
-# the end, so the system's apt configuration is neither read for state nor changed.
+# The machine needs no deb-src entries (tools/debian-sources.sh fetches the sources).
 set -euo pipefail
 
 SDL2_SOURCE="libsdl2=2.26.5+dfsg-1"
@@ -20,6 +18,8 @@ LIBPNG_SOURCE="libpng1.6=1.6.39-2+deb12u5"
 
 [ $# -eq 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=tools/debian-sources.sh
+source "$root/tools/debian-sources.sh"
 mkdir -p "$1"
 prefix="$(cd "$1" && pwd)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
@@ -29,7 +29,7 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # the toolchain file (a change to either builds the libraries again).
 wanted="$SDL2_SOURCE $GIFLIB_SOURCE $LIBPNG_SOURCE cli11=$(dpkg-query -W -f='${Version}' libcli11-dev)
 mingw=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix) zlib=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
-$(cd "$root" && sha256sum tools/build-windows-deps.sh cmake/mingw-w64-x86_64.cmake)"
+$(cd "$root" && sha256sum tools/build-windows-deps.sh tools/debian-sources.sh cmake/mingw-w64-x86_64.cmake)"
 
 if [ -f "$prefix/versions" ] && [ "$(cat "$prefix/versions")" = "$wanted" ]; then
     exit 0
@@ -38,49 +38,9 @@ echo "Cross-building the Windows libraries into $prefix: $SDL2_SOURCE $GIFLIB_SO
 rm -rf "$prefix/bin" "$prefix/include" "$prefix/lib" "$prefix/share" "$prefix/licences" "$prefix/versions"
 mkdir -p "$prefix"
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM HUP  # through the EXIT trap: nothing is left in /tmp
-chmod 755 "$work"  # apt's download user reads and writes here as well
-
-# --- A deb-src list from the system's own sources --------------------------------------
-mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
-: >"$work/apt/sources.list"
-for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$work/apt/sources.list.d/$(basename "$f")"
-done
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f" >>"$work/apt/sources.list"
-done
-chmod -R a+rwX "$work/apt"
-apt=(apt-get -qq
-     -o "Dir::Etc::SourceList=$work/apt/sources.list"
-     -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
-     -o "Dir::State::Lists=$work/apt/lists"
-     -o "Dir::Cache=$work/apt/cache")
-if ! "${apt[@]}" update; then
-    echo "build-windows-deps.sh: apt-get update of the temporary deb-src list failed: Debian's source" \
-         "packages are needed to build SDL2, giflib and libpng for Windows" >&2
-    exit 1
-fi
-mkdir -p "$work/src"
-for package in "$SDL2_SOURCE" "$GIFLIB_SOURCE" "$LIBPNG_SOURCE"; do
-    if ! (cd "$work/src" && "${apt[@]}" source "$package" >"$work/apt/source.log" 2>&1); then
-        cat "$work/apt/source.log" >&2
-        name="${package%%=*}"
-        echo "build-windows-deps.sh: Debian's source package $package cannot be had." >&2
-        echo "  Versions the system's sources offer:" \
-             "$(apt-cache -o "Dir::Etc::SourceList=$work/apt/sources.list" \
-                          -o "Dir::Etc::SourceParts=$work/apt/sources.list.d" \
-                          -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache" \
-                          showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | tr '\n' ' ')" >&2
-        echo "  Change the pinned version in tools/build-windows-deps.sh to one of them." >&2
-        exit 1
-    fi
-done
-src() { find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n 1; }
+debian_sources_start build-windows-deps.sh "to build SDL2, giflib and libpng for Windows"
+debian_sources_fetch build-windows-deps.sh "$SDL2_SOURCE" "$GIFLIB_SOURCE" "$LIBPNG_SOURCE"
+src() { debian_source_dir "$1"; }
 
 cross_cmake=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
              -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix")

@@ -9,14 +9,12 @@ it quietly too. Wrong ids are refused with a clear message.
 """
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
-import unittest
 
+import common
 import xserver
 
 SAVER = FINDER = FOREIGN = None
@@ -66,18 +64,7 @@ class ForeignWindow:
         return self.proc.communicate()[0]
 
 
-class SaverTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.procs = []
-
-    def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-            p.communicate()
-        shutil.rmtree(self.tmp)
-
+class SaverTest(common.ChildrenTestCase):
     def saver(self, *args, **env):
         p = subprocess.Popen([SAVER, *args], env=x_env(**env), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.procs.append(p)

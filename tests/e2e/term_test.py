@@ -20,6 +20,8 @@ import tempfile
 import time
 import unittest
 
+import common
+
 TERM_PROGRAM = FINDER = None
 LEAVE = b"\x1b[?1049l"  # the last thing the show writes before the farewell
 
@@ -140,14 +142,7 @@ class Pane:
                               check=True).stdout
 
     def wait_for_file(self, name, timeout=10):
-        path = os.path.join(self.dir, name)
-        end = time.time() + timeout
-        while time.time() < end:
-            if os.path.exists(path):
-                with open(path) as f:
-                    return f.read()
-            time.sleep(0.05)
-        raise AssertionError("%s did not appear (pane: %r)" % (name, self.text()))
+        return common.wait_for_file(os.path.join(self.dir, name), timeout, lambda: " (pane: %r)" % self.text())
 
     def text(self):
         return self.tmux("capture-pane", "-p")

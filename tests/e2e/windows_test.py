@@ -35,9 +35,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import unittest
 import zipfile
 
+import common
 import xserver
 
 ZIP = UNIT_TESTS = ICON = RECORD = FINDER = PREFIX = WINE = HELPER = None
@@ -137,18 +137,7 @@ def file_size_limit(limit):
     return apply
 
 
-class WindowsTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-        self.procs = []
-
-    def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.communicate()
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
+class WindowsTest(common.ChildrenTestCase):
     def dir(self, name):
         path = os.path.join(self.tmp, name)
         os.makedirs(path, exist_ok=True)
@@ -366,22 +355,23 @@ class WindowsTest(unittest.TestCase):
                 box.communicate(timeout=30)  # the box destroyed
                 self.assert_ended_quietly(saver, "the box destroyed")
 
+    def start_screensaver_and_press_ok(self, *args):
+        """bbstro.scr with args, and its message box's OK pressed."""
+        saver = self.start_screensaver(*args)
+        box = self.wait_for_window("^bbstro$", saver)
+        time.sleep(0.5)
+        xdotool("windowactivate", "--sync", box, check=False)
+        xdotool("key", "Return")
+        return saver
+
     def test_screensaver_configure_says_so_in_a_message_box_and_bad_arguments_are_refused(self):
         for form in ([], ["/c"], ["/c:1234"], ["-C"]):
             with self.subTest(form=form):
-                saver = self.start_screensaver(*form)
-                box = self.wait_for_window("^bbstro$", saver)
-                time.sleep(0.5)
-                xdotool("windowactivate", "--sync", box, check=False)
-                xdotool("key", "Return")
+                saver = self.start_screensaver_and_press_ok(*form)
                 self.assert_ended_quietly(saver, "the message box's OK")
         for form in (["/x"], ["/p"], ["/p", "window"], ["/s", "12"], ["show"]):
             with self.subTest(form=form):
-                saver = self.start_screensaver(*form)
-                box = self.wait_for_window("^bbstro$", saver)
-                time.sleep(0.5)
-                xdotool("windowactivate", "--sync", box, check=False)
-                xdotool("key", "Return")
+                saver = self.start_screensaver_and_press_ok(*form)
                 saver.communicate(timeout=30)
                 self.assertEqual(saver.returncode, 2)
 

@@ -22,6 +22,7 @@ import tempfile
 import time
 import unittest
 
+import common
 import xserver
 
 TERM_PROGRAM = FINDER = None
@@ -84,14 +85,7 @@ class XtermTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def file(self, name, timeout=10):
-        path = os.path.join(self.dir, name)
-        end = time.time() + timeout
-        while time.time() < end:
-            if os.path.exists(path):
-                with open(path) as f:
-                    return f.read()
-            time.sleep(0.05)
-        raise AssertionError("%s did not appear" % name)
+        return common.wait_for_file(os.path.join(self.dir, name), timeout)
 
     def window(self, timeout=10):
         end = time.time() + timeout

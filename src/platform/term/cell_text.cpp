@@ -9,22 +9,13 @@ namespace {
 
 CellText textChoice = CellText::AUTO;
 
-// The nearest of xterm's 240 (the 6x6x6 cube from 16 and the grey ramp from 232, which
-// the picture's cells are drawn in) by the same distance as the 16 colours' rule.
+// The nearest of xterm's 240 by the same distance as the 16 colours' rule (every one
+// tried: it runs twice a frame, for the text and its shadow).
 int32_t nearestOf240(int red, int green, int blue) {
-    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
     int32_t best = 16;
     long bestDistance = -1;
     for (int32_t index = 16; index < 256; ++index) {
-        int r, g, b;
-        if (index >= 232) {
-            r = g = b = 8 + 10 * (index - 232);
-        } else {
-            const int c = index - 16;
-            r = CUBE[c / 36];
-            g = CUBE[c / 6 % 6];
-            b = CUBE[c % 6];
-        }
+        const auto [r, g, b] = xtermChannels(index);
         const long meanRed = (red + r) / 2;
         const long dr = red - r, dg = green - g, db = blue - b;
         const long distance = (((512 + meanRed) * dr * dr) >> 8) + 4 * dg * dg + (((767 - meanRed) * db * db) >> 8);

@@ -3,6 +3,7 @@
 // bytes to a string; writing them is the caller's business.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +80,14 @@ struct CellCharacter {
     uint8_t code;
     int32_t fg, bg;
 };
+// The 8-bit channels of one of xterm's 240 colours (16..255): the 6x6x6 cube from 16 and
+// the grey ramp from 232, which the cells are drawn in at 256 colours.
+inline std::array<int, 3> xtermChannels(int32_t index) {
+    if (index >= 232) return {8 + 10 * (index - 232), 8 + 10 * (index - 232), 8 + 10 * (index - 232)};
+    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
+    const int c = index - 16;
+    return {CUBE[c / 36 % 6], CUBE[c / 6 % 6], CUBE[c % 6]};
+}
 // The shown page's characters for a picture of `place`, the text in its own colour on
 // the shadow's (in 16 colours, the rule of text_cells.h; in 256, the nearest of xterm's
 // 240; in truecolour, exactly).

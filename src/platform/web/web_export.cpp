@@ -44,17 +44,7 @@ void runFrames(long first, long last) {
 
 }  // namespace
 
-Surface screen;
-
-void setVideoMode(uint8_t mode) {
-    if (mode == MODE_GRAPHICS_320X200) screen.fill(0);
-}
-
-void loadPalette(const uint8_t* levels768) { storePalette(levels768); }
-
-void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    storePaletteEntry(index, red, green, blue);
-}
+// screen, setVideoMode and the palette: common/memory_screen.cpp.
 
 void showScreen() {
     ++framesShown;
