@@ -12,7 +12,7 @@
 #include "driver/board_in_effect.h"
 #include "driver/board_start.h"
 #include "driver/driver.h"
-#include "platform/os/console.h"
+#include "platform/common/utf8_command_line.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 #include "platform/record/record.h"
@@ -98,14 +98,8 @@ int main(int argc, char** argv) {
         "place as a whole: it replaces an earlier directory of frames (frame-NNNN.png only) as a\n"
         "whole; a directory holding anything else is refused.\n"
         "Example: bbstro-record --frames 240 --scale 2 --aspect --format rgb -o - | ffmpeg ...");
-    // UTF-8 throughout: file names from the command line, messages on the console.
-    showUtf8OnConsole();
-    std::vector<std::string> arguments = programArguments(argc, argv);
-    std::vector<char*> pointers;
-    pointers.reserve(arguments.size());
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
     try {
-        app.parse(static_cast<int>(pointers.size()), pointers.data());
+        parseUtf8CommandLine(app, argc, argv);
     } catch (const CLI::CallForHelp&) {
         // A help that cannot be written (a full disk, a closed stdout) is a failure too.
         errno = 0;

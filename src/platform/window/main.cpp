@@ -4,11 +4,10 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "driver/board_start.h"
 #include "driver/driver.h"
-#include "platform/os/console.h"
+#include "platform/common/utf8_command_line.h"
 #include "platform/window/window.h"
 #include "platform/window/window_options.h"
 
@@ -54,15 +53,8 @@ int main(int argc, char** argv) {
         "%APPDATA%\\bbstro\\board.toml; with none, the board built in. bbstro-record writes one to start\n"
         "from. Exit status 1 after the farewell (as the show always ends); 2 for bad options or a\n"
         "bad board file.");
-    // UTF-8 throughout: a board file's name from the command line or dropped from Explorer,
-    // and the messages that name it.
-    showUtf8OnConsole();
-    std::vector<std::string> arguments = programArguments(argc, argv);
-    std::vector<char*> pointers;
-    pointers.reserve(arguments.size());
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
     try {
-        app.parse(static_cast<int>(pointers.size()), pointers.data());
+        parseUtf8CommandLine(app, argc, argv);
     } catch (const CLI::CallForHelp&) {
         return said(app.help());
     } catch (const CLI::CallForAllHelp&) {
