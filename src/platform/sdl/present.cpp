@@ -63,7 +63,7 @@ std::string glRendererName() {
     return name;
 }
 
-// What GL's renderer is, in the words of the description.
+// GL's renderer, as the one-line account of the chosen presentation names it.
 std::string glWords() { return current.glRendering.empty() ? "" : ", " + current.glRendering; }
 
 // The renderer path; asked for by name (not chosen automatically), SDL's software renderer
