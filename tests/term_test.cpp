@@ -1054,6 +1054,57 @@ TEST(TermStream, InTheBackgroundItSaysSoAndEnds) {
     EXPECT_NE(s.err.find("runs in the background"), std::string::npos) << s.err;
 }
 
+// A key while a kitty picture is on its way cuts it short between its chunks or inside
+// one. Kitty 0.26 then waits for the picture's remaining chunks, and a delete does not end
+// that wait: the next program's first picture (or graphics query) would be taken as more
+// of ours. So the cut picture gets its last chunk (empty) before anything else is sent,
+// and every string is closed. The line is slow and silent, so the program is nearly always
+// in the middle of a frame when the key comes.
+TEST(TermStream, AKittyPictureCutShortIsEnded) {
+    int cut = 0;  // pictures cut short, over all cases
+    for (int keyAfter : {2, 3, 4}) {
+        SCOPED_TRACE(keyAfter);
+        Terminal t;
+        t.answers = false;
+        t.frameMark = "\x1b_Ga=T";
+        t.keyAfterFrames = keyAfter;
+        t.readPiece = 1000 + 331 * static_cast<size_t>(keyAfter);  // cut at different places
+        t.pauseMs = 10;
+        const Session s = runTerm({"--mode", "kitty"}, t);
+        expectFarewellLast(s, true);
+        // Kitty's state, command by command: whether it waits for more of a picture (a
+        // continuation whose keys came only in part is dropped and changes nothing).
+        bool waiting = false;
+        std::vector<std::string> payloads;
+        for (const std::string& command : strings(s.out, "\x1b_G")) {
+            const size_t end = command.find_first_of(";\x1b", 3);
+            const std::string keys = command.substr(3, end - 3);
+            if (keys.find("a=d") != std::string::npos) {
+                EXPECT_FALSE(waiting) << "a delete while kitty waits for more of a picture";
+                continue;
+            }
+            if (keys.rfind("a=T", 0) == 0) {
+                payloads.emplace_back();
+                waiting = keys.find("m=1") != std::string::npos;
+            } else if (keys.find("m=0") != std::string::npos || keys.find("m=1") != std::string::npos) {
+                waiting = keys.find("m=1") != std::string::npos;
+            }
+            if (command[end] == ';' && !payloads.empty())
+                payloads.back() += command.substr(end + 1, command.size() - end - 3);
+        }
+        EXPECT_FALSE(waiting) << "kitty is left waiting for more of a picture";
+        for (const std::string& payload : payloads) {
+            const std::vector<uint8_t> packed = fromBase64(payload);
+            std::vector<uint8_t> rgb(SURFACE_SIZE * 3);
+            uLongf size = rgb.size();
+            if (uncompress(rgb.data(), &size, packed.data(), packed.size()) != Z_OK || size != rgb.size()) ++cut;
+        }
+        // Every string closed, none left open for the farewell to land in.
+        EXPECT_EQ(count(s.out, "\x1b_G"), count(s.out, "\x1b\\"));
+    }
+    EXPECT_GT(cut, 0) << "the key cut no picture short";
+}
+
 // A TCP socket whose caller reads slowly (about 10 KB/s through a small receive buffer)
 // and presses a key again while the farewell is on its way: the farewell and the restore
 // still reach it (the door does not close on what the caller still sends, which would
@@ -1096,6 +1147,33 @@ TEST(TermStream, ASlowSocketGetsItsTail) {
             EXPECT_NE(s.err.find("too slow for sixel"), std::string::npos) << s.err;
         }
     }
+}
+
+// A frame cut short, by where: its string closed (the ESC of an ESC \\ already sent gets
+// its backslash), and a kitty picture that kitty still waits on given its empty last chunk.
+TEST(KittyFrames, ACutFrameIsEnded) {
+    const std::string end = "\x1b_Gm=0;\x1b\\";
+    const std::string first = "\x1b[1;7H\x1b_Ga=T,f=24,o=z,s=320,v=200,i=1,c=67,r=25,C=1,q=2,m=1;AAAA\x1b\\";
+    const struct {
+        const char* name;
+        std::string sent, ending;
+    } cases[] = {
+        {"nothing sent", "", ""},
+        {"before the picture", "\x1b[1;7", ""},
+        {"inside the first chunk", first.substr(0, first.size() - 4), "\x1b\\" + end},
+        {"inside its keys, before m", first.substr(0, 30), "\x1b\\"},
+        {"inside its keys, m=1 sent", first.substr(0, first.find("m=1") + 3), "\x1b\\" + end},
+        {"inside the ESC \\ that closes it", first.substr(0, first.size() - 1), "\\" + end},
+        {"between chunks", first, end},
+        {"inside a continuation's keys", first + "\x1b_Gm", "\x1b\\" + end},
+        {"inside a continuation", first + "\x1b_Gm=1;AAAA", "\x1b\\" + end},
+        {"inside the last chunk", first + "\x1b_Gm=0;AA", "\x1b\\"},
+        {"inside the delete", first + "\x1b_Gm=0;AAAA\x1b\\\x1b_Ga=d,d=I", "\x1b\\"},
+        {"after the delete", first + "\x1b_Gm=0;AAAA\x1b\\\x1b_Ga=d,d=I,i=2,q=2\x1b\\\x1b[", ""},
+        {"inside a sixel", "\x1bPq#0;2;0;0;0~~", "\x1b\\"},
+        {"after a sixel", "\x1bPq#0;2;0;0;0~~\x1b\\\x1b[", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(endOfCutPicture(c.sent), c.ending) << c.name;
 }
 
 // Kitty frames take turns between two image ids: each frame's delete removes the image

@@ -1,4 +1,4 @@
-// pictures.cpp -- where the picture goes in the text area.
+// pictures.cpp -- where the picture goes in the text area, and how a frame cut short ends.
 #include "platform/term/pictures.h"
 
 #include <algorithm>
@@ -24,4 +24,25 @@ Placement placePicture(const TerminalSize& size) {
     p.column = (columns - p.columns) / 2;
     p.row = (rows - p.rows) / 2;
     return p;
+}
+
+std::string endOfCutPicture(std::string_view sent) {
+    std::string out;
+    // Inside a string (a sixel's ESC P or a kitty command's ESC _) unless it was closed.
+    const size_t opened = std::max(sent.rfind("\x1bP") + 1, sent.rfind("\x1b_") + 1);
+    const size_t closed = sent.rfind("\x1b\\") + 1;  // (npos + 1 is 0: none)
+    if (opened > closed) out += sent.back() == '\x1b' ? "\\" : "\x1b\\";
+    // The kitty command last begun: a picture's chunk waits for more when its keys say
+    // m=1, or when it is a continuation whose keys were cut before m=0 (kitty drops a
+    // command whose keys are incomplete, and still waits). A delete comes after the last
+    // chunk; a first chunk cut before its m key is an error to kitty, not a wait.
+    const size_t command = sent.rfind("\x1b_G");
+    if (command != std::string_view::npos) {
+        const std::string_view keys = sent.substr(command + 3, sent.substr(command + 3).find(';'));
+        const bool first = keys.substr(0, 2) == "a=";
+        const bool waits =
+            keys.find("m=1") != std::string_view::npos || (!first && keys.find("m=0") == std::string_view::npos);
+        if (waits) out += "\x1b_Gm=0;\x1b\\";
+    }
+    return out;
 }

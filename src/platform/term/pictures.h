@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/common/colour_registers.h"
@@ -55,6 +56,12 @@ bool encodeSixel(const Surface& screen, const ColourRegisters& colours, int colu
 void encodeKitty(const Surface& screen, const ColourRegisters& colours, const Placement& place, std::string& out);
 // What a kitty terminal must be sent to forget the pictures (on the way out).
 std::string kittyForget();
+
+// What ends a sixel or kitty frame of which only `sent` went out: the string it was in
+// closed, and a kitty picture cut between or inside its chunks given an empty last chunk
+// (kitty 0.26 otherwise waits for more of it, even after a delete, and takes the next
+// picture or graphics query it is sent, ours or another program's, as more of this one).
+std::string endOfCutPicture(std::string_view sent);
 
 // Character cells: upper-half blocks, two picture rows a cell, averaged into
 // `place` in the colours the terminal takes. Only the cells that differ from what was

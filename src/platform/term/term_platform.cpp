@@ -103,24 +103,26 @@ bool endingNow() {
     return ending();
 }
 
-// `picture`: a sixel or kitty frame, one string sequence that a key may cut short (it is
-// closed at once), so that a slow line does not hold the key for the rest of the frame.
+// `picture`: a sixel or kitty frame, which a key may cut short (and it is ended at
+// once), so that a slow line does not hold the key for the rest of the frame.
 void writeOut(const std::string& bytes, bool picture = false) {
     if (lineGone) return;
-    const WriteResult r =
-        writeLine(choices.telnet ? telnetEscaped(bytes) : bytes, &arrived, picture ? endingNow : nullptr);
+    const std::string escaped = choices.telnet ? telnetEscaped(bytes) : std::string();
+    const std::string_view line = choices.telnet ? escaped : bytes;
+    size_t written = 0;
+    const WriteResult r = writeLine(line, &arrived, picture ? endingNow : nullptr, &written);
     if (r == WriteResult::GONE) lineGone = true;
     if (r == WriteResult::STOPPED) {
         flowCut(flow);
-        writeOut("\x1b\\");
+        writeOut(endOfCutPicture(line.substr(0, written)));
     }
     if (r == WriteResult::CUT) {
-        releaseLine(true);  // the frame stopped half-way: close it before leaving
+        releaseLine(endOfCutPicture(line.substr(0, written)));  // the frame stopped half-way
     }
 }
 
 [[noreturn]] void outputFailed(const std::string& why) {
-    releaseLine(true);
+    releaseLine("\x1b\\");  // a frame may have been on its way: its string closed
     printDollarString(farewellMessage.data());
     std::fprintf(stderr, "bbstro-term: %s\n", why.c_str());
     finishLine(TAIL_MS);
@@ -342,7 +344,7 @@ void closeShow() {
     const auto until = Clock::now() + std::chrono::milliseconds(DRAIN_MS);
     while (!plain && !lineGone && !flow.onTheWay.empty() && Clock::now() < until) readFor(20);
     if (mode == PictureMode::CELLS) stopCells();
-    releaseLine(false);
+    releaseLine();
 }
 
 }  // namespace

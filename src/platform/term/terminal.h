@@ -23,9 +23,9 @@ bool checkLine(int handle, LineKind& kind, std::string& error);
 // writes before the settings come back; the crash handler then writes `farewell` (the
 // bytes the show ends with) and ends the program with status 1.
 void takeLine(std::string_view enter, std::string_view leave, std::string_view farewell);
-// `leave`, then the settings as they were (once; later calls do nothing). `cut` says a
-// frame was left unfinished, so a string sequence is closed first.
-void releaseLine(bool cut);
+// `leave`, then the settings as they were (once; later calls do nothing). `closing` goes
+// first: what ends a frame left unfinished (endOfCutPicture).
+void releaseLine(std::string_view closing = {});
 
 // The end of a socket's show, after the farewell: no more to send (the caller sees the
 // end of the stream), then what the caller still sends (late answers) is read and
@@ -39,8 +39,8 @@ enum class WriteResult { DONE, CUT, GONE, STOPPED };
 // A socket is given no more than a little beyond what it has sent on, so that what is
 // written can still be stopped: after input came, `stop` (when given) is asked, and
 // true leaves the rest unwritten (STOPPED). CUT: an end signal came while the line took
-// nothing; GONE: the line is closed.
-WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)() = nullptr);
+// nothing; GONE: the line is closed. `written` (when given) gets how many bytes went.
+WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)() = nullptr, size_t* written = nullptr);
 // True when the line would take more now: nothing much is waiting to be sent.
 bool lineReady();
 // True when bytes written are still in the line, not yet taken by the other end (a

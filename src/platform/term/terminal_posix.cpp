@@ -38,6 +38,7 @@ char farewellBytes[512];
 size_t farewellSize;
 char enterBytes[256];
 size_t enterSize;
+constexpr std::string_view CLOSE_STRING = "\x1b\\";
 
 void writeAllRaw(const char* data, size_t size) {
     while (size > 0) {
@@ -49,10 +50,12 @@ void writeAllRaw(const char* data, size_t size) {
     }
 }
 
-void restoreRaw(bool cut) {
+// `closing` ends a frame cut short; the signal handlers, which cannot know how far it
+// went, close a sixel or kitty string that may be open.
+void restoreRaw(std::string_view closing) {
     if (!taken) return;
     taken = 0;
-    if (cut) writeAllRaw("\x1b\\", 2);  // ends a sixel or kitty string cut short
+    writeAllRaw(closing.data(), closing.size());
     writeAllRaw(leaveBytes, leaveSize);
     if (settingsFd >= 0) tcsetattr(settingsFd, TCSADRAIN, &saved);
 }
@@ -81,7 +84,7 @@ extern "C" void onSuspend(int) {
     const int saveErrno = errno;
     const bool wasTaken = taken != 0;
     if (wasTaken) dropAnswersOnTheWay();
-    restoreRaw(true);
+    restoreRaw(CLOSE_STRING);
     catchSignal(SIGTSTP, SIG_DFL, 0);
     raise(SIGTSTP);  // stops here until SIGCONT
     catchSignal(SIGTSTP, onSuspend, SA_NODEFER);
@@ -96,7 +99,7 @@ extern "C" void onSuspend(int) {
 
 extern "C" void onCrash(int sig) {
     if (taken) dropAnswersOnTheWay();
-    restoreRaw(true);
+    restoreRaw(CLOSE_STRING);
     writeAllRaw(farewellBytes, farewellSize);
     // The show still ends with its status; stderr says why it ended early.
     static constexpr char WHY[] = "bbstro-term: stopped by a fault (signal ";
@@ -202,7 +205,7 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
     writeAllRaw(enter.data(), enter.size());
 }
 
-void releaseLine(bool cut) { restoreRaw(cut); }
+void releaseLine(std::string_view closing) { restoreRaw(closing); }
 
 void finishLine(int ms) {
     if (kind != LineKind::SOCKET) return;
@@ -239,34 +242,39 @@ int unsentOnSocket() {
     return ioctl(OUT, TIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
-WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()) {
+WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)(), size_t* written) {
     constexpr int HELD_AT_MOST = 8192;  // a socket's unsent bytes before more are given it
     constexpr int HELD_WAIT_MS = 10;    // how often a full socket is looked at again
+    const size_t all = bytes.size();
+    const auto result = [&](WriteResult r) {
+        if (written) *written = all - bytes.size();
+        return r;
+    };
     while (!bytes.empty()) {
         const bool held = kind == LineKind::SOCKET && unsentOnSocket() > HELD_AT_MOST;
         pollfd fds[2] = {{OUT, static_cast<short>(held ? 0 : POLLOUT), 0}, {IN, POLLIN, 0}};
         const int ready = poll(fds, input ? 2 : 1, held ? HELD_WAIT_MS : -1);
         if (ready < 0) {
-            if (errno == EINTR && endSignal) return WriteResult::CUT;
+            if (errno == EINTR && endSignal) return result(WriteResult::CUT);
             if (errno == EINTR) continue;
-            return WriteResult::GONE;
+            return result(WriteResult::GONE);
         }
         if (input && (fds[1].revents & POLLIN)) {
             readLine(0, *input);
-            if (stop && stop()) return WriteResult::STOPPED;
+            if (stop && stop()) return result(WriteResult::STOPPED);
         }
-        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return WriteResult::GONE;
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return result(WriteResult::GONE);
         if (held || !(fds[0].revents & POLLOUT)) continue;
         const size_t piece = std::min(bytes.size(), static_cast<size_t>(WRITE_PIECE));
         const ssize_t n =
             kind == LineKind::SOCKET ? send(OUT, bytes.data(), piece, MSG_NOSIGNAL) : write(OUT, bytes.data(), piece);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            return WriteResult::GONE;
+            return result(WriteResult::GONE);
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    return WriteResult::DONE;
+    return result(WriteResult::DONE);
 }
 
 bool lineReady() {

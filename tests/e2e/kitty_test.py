@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""kitty_test.py -- bbstro-term in a real kitty terminal, on Xvfb (kitty draws with Mesa's
+software GL there).
+
+What a user of kitty meets: bbstro-term finds kitty graphics by itself (from kitty's own
+TERM, and from kitty's answer to the graphics query alone when TERM says nothing of
+kitty), and the picture in kitty's window is the show's frame: sampled at the middle of
+each of the 320x200 pixels' rectangles in a screenshot, it is bbstro-record's frame
+exactly (kitty 0.26 scales it to the cells without blending), at 4:3, as large as the
+text area holds and centred in whole cells, and it animates. A key ends it with status
+1: the farewell is on the screen (kitty's remote control reads it back), no pixel of a
+picture is left, the cursor is shown, the line's settings are as they were, and kitty
+answers its graphics query again (a frame cut short by the key is ended, not left for
+kitty to take the next program's picture as more of it).
+
+The program runs in kitty under this script's --inside mode, which runs it twice (the
+second time with TERM=xterm-256color) and notes `stty -a` before and after each run, the
+pid, the status, and kitty's answer to the graphics query after each run.
+"""
+import argparse
+import io
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image, ImageChops
+
+import common
+import xserver
+
+TERM_PROGRAM = RECORD = FINDER = None
+DISPLAY = None
+xvfb = None
+BACKGROUND = (0, 255, 0)  # kitty's background and, with white text, no colour of the show
+WIDTH, HEIGHT = 320, 200
+FRAMES = 600  # 20 s of the show at 30 frames a second: more than a run here takes
+# Sampled at the middle of each picture pixel's rectangle, kitty's picture measured equal
+# to the recorder's frame in every pixel; the frames next to it differ in 25-45% of the
+# pixels, the picture one pixel to the side in 13-40%. A screenshot matches a frame when
+# at most 1% of the pixels differ.
+TOLERANCE = WIDTH * HEIGHT // 100
+HERE = os.path.dirname(os.path.abspath(__file__))
+GRAPHICS_QUERY = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c"
+
+
+def start_xvfb():
+    global xvfb, DISPLAY
+    xvfb, DISPLAY = xserver.start_xvfb(1024, 768)
+
+
+def x_env():
+    env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM", "WAYLAND_DISPLAY", "TERM")}
+    env["DISPLAY"] = DISPLAY
+    return env
+
+
+def mismatch(a, b):
+    """How many pixels of two 320x200 RGB pictures differ in any channel."""
+    d = ImageChops.difference(a, b).split()
+    return WIDTH * HEIGHT - ImageChops.lighter(ImageChops.lighter(d[0], d[1]), d[2]).histogram()[0]
+
+
+def picture_box(shot):
+    """The rectangle (x, y, width, height) of the pixels that are not the background."""
+    width, height = shot.size
+    px = shot.load()
+    rows = [y for y in range(height) if any(px[x, y] != BACKGROUND for x in range(0, width, 4))]
+    if not rows:
+        return None
+    middle = (rows[0] + rows[-1]) // 2
+    columns = [x for x in range(width) if px[x, middle] != BACKGROUND]
+    return columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1
+
+
+def sampled(shot, box, dx=0, dy=0):
+    """The picture in `box` as 320x200: the pixel in the middle of each source pixel's
+    rectangle, the rectangles moved by (dx, dy) source pixels."""
+    x0, y0, w, h = box
+    xs = [x0 + min(max(int((x + dx + 0.5) * w / WIDTH), 0), w - 1) for x in range(WIDTH)]
+    ys = [y0 + min(max(int((y + dy + 0.5) * h / HEIGHT), 0), h - 1) for y in range(HEIGHT)]
+    px = shot.load()
+    picture = Image.new("RGB", (WIDTH, HEIGHT))
+    picture.putdata([px[x, y] for y in ys for x in xs])
+    return picture
+
+
+def recorded_frames():
+    """The show's first frames as bbstro-record makes them (RGB bytes)."""
+    data = subprocess.run([RECORD, "--frames", str(FRAMES), "--format", "rgb", "-o", "-"], capture_output=True,
+                          check=True).stdout
+    size = WIDTH * HEIGHT * 3
+    return [data[i * size:(i + 1) * size] for i in range(FRAMES)]
+
+
+def frame_picture(rgb):
+    return Image.frombytes("RGB", (WIDTH, HEIGHT), rgb)
+
+
+class KittyTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.frames = recorded_frames()
+        cls.index = {rgb: n for n, rgb in enumerate(cls.frames)}
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="bbstro-kitty-test-")
+        self.title = "bbstro-kitty-test-%d" % os.getpid()
+        self.socket = "unix:" + os.path.join(self.dir, "kitty.socket")
+        env = x_env()
+        # kitty's own configuration and cache in the test's folder, none of the user's.
+        env["KITTY_CONFIG_DIRECTORY"] = env["KITTY_CACHE_DIRECTORY"] = self.dir
+        with open(os.path.join(self.dir, "kitty.log"), "w") as log:
+            self.kitty = self.start_kitty(env, log)
+
+    def start_kitty(self, env, log):
+        return subprocess.Popen(
+            ["kitty", "--config", "NONE", "-o", "allow_remote_control=yes", "--listen-on", self.socket,
+             "-o", "linux_display_server=x11", "-o", "remember_window_size=no", "-o", "initial_window_width=80c",
+             "-o", "initial_window_height=30c", "-o", "font_size=10", "-o", "window_padding_width=0",
+             "-o", "background=#%02x%02x%02x" % BACKGROUND, "-o", "foreground=#ffffff", "-o", "cursor=#ffffff",
+             "-o", "cursor_blink_interval=0", "-o", "enable_audio_bell=no", "-T", self.title,
+             sys.executable, os.path.abspath(__file__), "--inside", self.dir, TERM_PROGRAM],
+            env=env, stdout=subprocess.DEVNULL, stderr=log)
+
+    def tearDown(self):
+        if self.kitty.poll() is None:
+            self.kitty.terminate()
+            self.kitty.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def file(self, name, timeout=10):
+        return common.wait_for_file(os.path.join(self.dir, name), timeout, lambda: " (screen: %r)" % self.text())
+
+    def go(self, run):
+        open(os.path.join(self.dir, "go-%d" % run), "w").close()
+        self.file("pid-%d" % run)
+
+    def kitty_command(self, *args):
+        return subprocess.run(["kitty", "@", "--to", self.socket, *args], env=x_env(), capture_output=True,
+                              text=True, check=True).stdout
+
+    def text(self, *options):
+        try:
+            return self.kitty_command("get-text", *options)
+        except (subprocess.CalledProcessError, OSError) as e:
+            return "(kitty @ get-text failed: %s)" % e
+
+    def window(self, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            r = subprocess.run(["xdotool", "search", "--name", "^%s$" % self.title], env=x_env(),
+                               capture_output=True, text=True)
+            if r.returncode == 0 and r.stdout.split():
+                return r.stdout.split()[0]
+            time.sleep(0.1)
+        raise AssertionError("no kitty window appeared")
+
+    def screenshot(self, window):
+        ppm = subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:-"],
+                             capture_output=True, check=True, env=x_env()).stdout
+        return Image.open(io.BytesIO(ppm)).convert("RGB")
+
+    def best_frame(self, picture):
+        """The recorded frame nearest the picture, and how many pixels differ from it."""
+        exact = self.index.get(picture.tobytes())
+        if exact is not None:
+            return exact, 0
+        counts = [mismatch(picture, frame_picture(f)) for f in self.frames]
+        best = min(range(len(counts)), key=counts.__getitem__)
+        return best, counts[best]
+
+    def frame_shown(self, window, timeout=10):
+        """(shot, box, frame index, mismatch) of the first screenshot whose picture is a
+        frame of the show, retried while there is none (the picture not there yet, or a
+        loaded machine's screenshot between two of kitty's redraws)."""
+        last = "no picture"
+        end = time.time() + timeout
+        while time.time() < end:
+            shot = self.screenshot(window)
+            box = picture_box(shot)
+            if box and box[2] >= WIDTH and box[3] >= HEIGHT:
+                best, count = self.best_frame(sampled(shot, box))
+                if count <= TOLERANCE:
+                    return shot, box, best, count
+                last = "closest frame %d, %d pixels differ, the picture at %r" % (best + 1, count, box)
+            elif box:
+                last = "a picture of %dx%d at %d,%d" % (box[2], box[3], box[0], box[1])
+            time.sleep(0.1)
+        raise AssertionError("kitty shows no frame of the show: %s (%s)" % (last, self.log()))
+
+    def log(self):
+        with open(os.path.join(self.dir, "kitty.log"), errors="replace") as f:
+            return "kitty said: %r" % f.read()[-2000:]
+
+    def key(self, window, key="a"):
+        # Keys through XTEST go to the window under the pointer (no window manager here).
+        subprocess.run(["xdotool", "mousemove", "--window", window, "100", "100"], env=x_env(), check=True)
+        subprocess.run(["xdotool", "key", key], env=x_env(), check=True)
+
+    def assert_ended_sane(self, run, window):
+        self.assertEqual(int(self.file("status-%d" % run)), 1)
+        self.assertEqual(self.file("after-%d" % run), self.file("before-%d" % run), "stty -a differs")
+        farewell = subprocess.run([FINDER, "--farewell"], capture_output=True, check=True).stdout.decode()
+        expected = [l.rstrip() for l in farewell.split("\n\r") if l.strip()]
+        lines = [l.rstrip() for l in self.text().splitlines() if l.strip()]
+        self.assertEqual(lines[-len(expected):], expected, "the farewell is not on the screen")
+        self.assertIn("\x1b[?25h", self.text("--add-cursor"), "the cursor is hidden")
+        # Nothing of a picture: every pixel is white text on the green background, or a
+        # blend of the two (the text's edges), whose red and blue are equal, green full.
+        end = time.time() + 5
+        while True:
+            shot = self.screenshot(window)
+            stray = [p for p in shot.getdata() if p[1] != 255 or p[0] != p[2]]
+            if not stray or time.time() > end:
+                break
+            time.sleep(0.1)
+        self.assertEqual(len(stray), 0, "%d pixels of a picture are left, e.g. %r" % (len(stray), stray[:5]))
+        # kitty's graphics are as a program finds them: its query answered OK.
+        self.assertIn(b"\x1b_Gi=31;OK\x1b\\", bytes.fromhex(self.file("graphics-%d" % run)))
+
+    def test_the_picture_is_the_show_and_a_key_ends_it(self):
+        window = self.window()
+        self.go(1)  # TERM as kitty sets it: xterm-kitty
+        shot, box, first, count = self.frame_shown(window)
+        # 4:3 (within a cell), as large as the text area holds, centred, in whole cells.
+        columns, lines = (lambda w: (w["columns"], w["lines"]))(
+            json.loads(self.kitty_command("ls"))[0]["tabs"][0]["windows"][0])
+        cell_w, cell_h = shot.size[0] // columns, shot.size[1] // lines
+        x, y, w, h = box
+        self.assertEqual((x % cell_w, y % cell_h, w % cell_w, h % cell_h), (0, 0, 0, 0), (box, cell_w, cell_h))
+        self.assertTrue(w == columns * cell_w or h == lines * cell_h, (box, columns, lines))
+        self.assertLessEqual(abs(w - h * 4 / 3), max(cell_w, cell_h * 4 / 3), box)
+        self.assertLessEqual(abs(x - (columns * cell_w - x - w)), cell_w, box)
+        self.assertLessEqual(abs(y - (lines * cell_h - y - h)), cell_h, box)
+        # A wrong frame or a picture out of place would not pass: the frames next to the
+        # one shown, and the picture one of its pixels to the side or down, differ in far
+        # more pixels than the tolerance.
+        picture = sampled(shot, box)
+        for wrong in (first - 1, first + 1):
+            if 0 <= wrong < FRAMES:
+                self.assertGreater(mismatch(picture, frame_picture(self.frames[wrong])), 10 * TOLERANCE, wrong + 1)
+        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            self.assertGreater(mismatch(sampled(shot, box, dx, dy), frame_picture(self.frames[first])), 10 * TOLERANCE,
+                               (dx, dy))
+        # It animates: a later screenshot is a later frame.
+        end = time.time() + 10  # a loaded machine may be slow; the show does not stop
+        later = first
+        while later <= first and time.time() < end:
+            time.sleep(0.2)
+            later = self.frame_shown(window)[2]
+        self.assertGreater(later, first, "the picture does not change")
+        self.key(window)
+        self.assert_ended_sane(1, window)
+
+        # Again in the same kitty, with a TERM that says nothing of kitty: found from
+        # kitty's answer alone (and kitty is left able to give it).
+        self.go(2)
+        self.frame_shown(window)
+        self.key(window)
+        self.assert_ended_sane(2, window)
+
+
+def inside(directory, program):
+    """In kitty: the program run twice, each time as a shell runs a job (its own process
+    group, in the foreground), after a go-ahead; what each run left noted, then kitty's
+    answer to the graphics query."""
+    def note(name, data):
+        with open(os.path.join(directory, name + ".tmp"), "wb") as f:
+            f.write(data)
+        os.rename(os.path.join(directory, name + ".tmp"), os.path.join(directory, name))
+
+    def ask_graphics():
+        import termios
+        import tty
+        saved = termios.tcgetattr(0)
+        tty.setraw(0)
+        try:
+            os.write(1, GRAPHICS_QUERY)
+            answer, end = b"", time.time() + 5
+            while not answer.endswith(b"c") and time.time() < end:
+                if select.select([0], [], [], 0.1)[0]:
+                    answer += os.read(0, 1024)
+        finally:
+            termios.tcsetattr(0, termios.TCSADRAIN, saved)
+        return answer
+
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # a shell hands the terminal over
+    for run, term in ((1, os.environ.get("TERM", "")), (2, "xterm-256color")):
+        while not os.path.exists(os.path.join(directory, "go-%d" % run)):
+            time.sleep(0.02)
+        note("before-%d" % run, subprocess.run(["stty", "-a"], capture_output=True).stdout)
+
+        def foreground():
+            os.setpgrp()
+            os.tcsetpgrp(0, os.getpid())
+            signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+        proc = subprocess.Popen([program], preexec_fn=foreground, env=dict(os.environ, TERM=term))
+        note("pid-%d" % run, str(proc.pid).encode())
+        status = proc.wait()
+        os.tcsetpgrp(0, os.getpgrp())
+        note("after-%d" % run, subprocess.run(["stty", "-a"], capture_output=True).stdout)
+        note("graphics-%d" % run, ask_graphics().hex().encode())
+        note("status-%d" % run, str(status).encode())
+    time.sleep(600)  # the window stays for the test to look at; the test ends kitty
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--inside":
+        inside(sys.argv[2], sys.argv[3])
+        sys.exit(0)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--term", required=True)
+    parser.add_argument("--record", required=True)
+    parser.add_argument("--finder", required=True)
+    args, rest = parser.parse_known_args()
+    TERM_PROGRAM, RECORD, FINDER = args.term, args.record, args.finder
+    xserver.require_tools("kitty_test.py", ("Xvfb", "kitty", "xdotool", "import"))
+    xserver.run_tests(start_xvfb, lambda: xserver.stop_xvfb(xvfb), rest)
