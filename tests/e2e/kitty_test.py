@@ -42,9 +42,11 @@ BACKGROUND = (0, 255, 0)  # kitty's background and, with white text, no colour o
 WIDTH, HEIGHT = 320, 200
 FRAMES = 600  # 20 s of the show at 30 frames a second: more than a run here takes
 # Sampled at the middle of each picture pixel's rectangle, kitty's picture measured equal
-# to the recorder's frame in every pixel; the frames next to it differ in 25-45% of the
-# pixels, the picture one pixel to the side in 13-40%. A screenshot matches a frame when
-# at most 1% of the pixels differ.
+# to the recorder's frame in every pixel (kitty 0.26 draws it without blending: scaled with
+# blending, the frame was 8-12 levels a channel off on average); the frames next to it
+# differ in 30-57% of the pixels, the picture moved by one of its pixels in 34-48%. A
+# screenshot matches a frame when at most 1% of the pixels differ; wrong ones differ in
+# more than 10 times that.
 TOLERANCE = WIDTH * HEIGHT // 100
 HERE = os.path.dirname(os.path.abspath(__file__))
 GRAPHICS_QUERY = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c"
