@@ -95,10 +95,11 @@ def sampled(shot, box, dx=0, dy=0):
 
 def recorded_frames():
     """The show's first frames as bbstro-record makes them (RGB bytes)."""
-    data = subprocess.run([RECORD, "--frames", str(FRAMES), "--format", "rgb", "-o", "-"], capture_output=True,
-                          check=True).stdout
-    size = WIDTH * HEIGHT * 3
-    return [data[i * size:(i + 1) * size] for i in range(FRAMES)]
+    with subprocess.Popen([RECORD, "--frames", str(FRAMES), "--format", "rgb", "-o", "-"],
+                          stdout=subprocess.PIPE) as record:
+        frames = [record.stdout.read(WIDTH * HEIGHT * 3) for _ in range(FRAMES)]
+    assert record.returncode == 0 and len(frames[-1]) == WIDTH * HEIGHT * 3, "bbstro-record failed"
+    return frames
 
 
 def frame_picture(rgb):
