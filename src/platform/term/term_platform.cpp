@@ -331,8 +331,14 @@ void openShow() {
         return;
     }
     std::string leave = LEAVE;
-    if (!choices.mode || *choices.mode == PictureMode::KITTY) leave = kittyForget() + leave;
-    takeLine(ENTER, leave, farewell);
+    // A crash or a suspend may come inside a picture's string, and inside a kitty chunk
+    // that kitty waits on: what ends the worst case (harmless where nothing was open).
+    std::string cut = "\x1b\\";
+    if (!choices.mode || *choices.mode == PictureMode::KITTY) {
+        leave = kittyForget() + leave;
+        cut = endOfCutPicture("\x1b_Gm=1;");
+    }
+    takeLine(ENTER, leave, farewell, cut);
     detect();
     showing = true;
 }

@@ -21,8 +21,11 @@ bool checkLine(int handle, LineKind& kind, std::string& error);
 
 // Raw keyboard, signals caught, then `enter` written. `leave` is what every way out
 // writes before the settings come back; the crash handler then writes `farewell` (the
-// bytes the show ends with) and ends the program with status 1.
-void takeLine(std::string_view enter, std::string_view leave, std::string_view farewell);
+// bytes the show ends with) and ends the program with status 1. A crash or a suspend
+// cannot know how far a frame went: they write `cut` before `leave`, what ends any frame
+// cut short.
+void takeLine(std::string_view enter, std::string_view leave, std::string_view farewell,
+              std::string_view cut = "\x1b\\");
 // `leave`, then the settings as they were (once; later calls do nothing). `closing` goes
 // first: what ends a frame left unfinished (endOfCutPicture).
 void releaseLine(std::string_view closing = {});

@@ -38,7 +38,8 @@ char farewellBytes[512];
 size_t farewellSize;
 char enterBytes[256];
 size_t enterSize;
-constexpr std::string_view CLOSE_STRING = "\x1b\\";
+char cutBytes[64];
+size_t cutSize;
 
 void writeAllRaw(const char* data, size_t size) {
     while (size > 0) {
@@ -50,8 +51,7 @@ void writeAllRaw(const char* data, size_t size) {
     }
 }
 
-// `closing` ends a frame cut short; the signal handlers, which cannot know how far it
-// went, close a sixel or kitty string that may be open.
+// `closing` ends a frame cut short (the signal handlers write what ends any).
 void restoreRaw(std::string_view closing) {
     if (!taken) return;
     taken = 0;
@@ -84,7 +84,7 @@ extern "C" void onSuspend(int) {
     const int saveErrno = errno;
     const bool wasTaken = taken != 0;
     if (wasTaken) dropAnswersOnTheWay();
-    restoreRaw(CLOSE_STRING);
+    restoreRaw(std::string_view(cutBytes, cutSize));
     catchSignal(SIGTSTP, SIG_DFL, 0);
     raise(SIGTSTP);  // stops here until SIGCONT
     catchSignal(SIGTSTP, onSuspend, SA_NODEFER);
@@ -99,7 +99,7 @@ extern "C" void onSuspend(int) {
 
 extern "C" void onCrash(int sig) {
     if (taken) dropAnswersOnTheWay();
-    restoreRaw(CLOSE_STRING);
+    restoreRaw(std::string_view(cutBytes, cutSize));
     writeAllRaw(farewellBytes, farewellSize);
     // The show still ends with its status; stderr says why it ended early.
     static constexpr char WHY[] = "bbstro-term: stopped by a fault (signal ";
@@ -173,7 +173,9 @@ bool checkLine(int handle, LineKind& lineKind, std::string& error) {
     return true;
 }
 
-void takeLine(std::string_view enter, std::string_view leave, std::string_view farewell) {
+void takeLine(std::string_view enter, std::string_view leave, std::string_view farewell, std::string_view cut) {
+    cutSize = std::min(cut.size(), sizeof cutBytes);
+    std::memcpy(cutBytes, cut.data(), cutSize);
     leaveSize = std::min(leave.size(), sizeof leaveBytes);
     std::memcpy(leaveBytes, leave.data(), leaveSize);
     farewellSize = std::min(farewell.size(), sizeof farewellBytes);
