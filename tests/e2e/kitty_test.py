@@ -10,12 +10,13 @@ exactly (kitty 0.26 scales it to the cells without blending), at 4:3, as large a
 text area holds and centred in whole cells, and it animates. A key ends it with status
 1: the farewell is on the screen (kitty's remote control reads it back), no pixel of a
 picture is left, the cursor is shown, the line's settings are as they were, and kitty
-answers its graphics query again (a frame cut short by the key is ended, not left for
-kitty to take the next program's picture as more of it).
+answers its graphics query again (a frame cut short is ended, not left for kitty to take
+the next program's picture as more of it). SIGTERM while kitty is stopped, so that the
+program is blocked in the middle of a picture, ends it the same way.
 
-The program runs in kitty under this script's --inside mode, which runs it twice (the
-second time with TERM=xterm-256color) and notes `stty -a` before and after each run, the
-pid, the status, and kitty's answer to the graphics query after each run.
+The program runs in kitty under this script's --inside mode, which runs it three times
+(the second time with TERM=xterm-256color) and notes `stty -a` before and after each run,
+the pid, the status, and kitty's answer to the graphics query after each run.
 """
 import argparse
 import io
@@ -91,6 +92,21 @@ def sampled(shot, box, dx=0, dy=0):
     picture = Image.new("RGB", (WIDTH, HEIGHT))
     picture.putdata([px[x, y] for y in ys for x in xs])
     return picture
+
+
+def writing(pid):
+    """Whether the process waits for its line to take more: in write (to standard output),
+    or in poll for the output and the keys without a timeout, as it does only while
+    writing a frame."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    if len(fields) < 4:
+        return False
+    call, first, second = int(fields[0]), int(fields[1], 16), int(fields[2], 16)
+    return (call == 1 and first == 1) or (call == 7 and second == 2 and int(fields[3], 16) & 0xffffffff == 0xffffffff)
 
 
 def recorded_frames():
@@ -269,9 +285,25 @@ class KittyTest(unittest.TestCase):
         self.key(window)
         self.assert_ended_sane(2, window)
 
+        # A signal while kitty reads nothing (stopped), so that the program is blocked in
+        # the middle of a picture: the picture it cuts short is ended as well.
+        self.go(3)
+        self.frame_shown(window)
+        program = int(self.file("pid-3"))
+        os.kill(self.kitty.pid, signal.SIGSTOP)
+        try:
+            end = time.time() + 10
+            while not writing(program) and time.time() < end:
+                time.sleep(0.01)
+            self.assertTrue(writing(program), "bbstro-term never waited for kitty to take a frame")
+            os.kill(program, signal.SIGTERM)
+        finally:
+            os.kill(self.kitty.pid, signal.SIGCONT)
+        self.assert_ended_sane(3, window)
+
 
 def inside(directory, program):
-    """In kitty: the program run twice, each time as a shell runs a job (its own process
+    """In kitty: the program run three times, each time as a shell runs a job (its own process
     group, in the foreground), after a go-ahead; what each run left noted, then kitty's
     answer to the graphics query."""
     def note(name, data):
@@ -295,7 +327,7 @@ def inside(directory, program):
         return answer
 
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)  # a shell hands the terminal over
-    for run, term in ((1, os.environ.get("TERM", "")), (2, "xterm-256color")):
+    for run, term in ((1, os.environ.get("TERM", "")), (2, "xterm-256color"), (3, os.environ.get("TERM", ""))):
         while not os.path.exists(os.path.join(directory, "go-%d" % run)):
             time.sleep(0.02)
         note("before-%d" % run, subprocess.run(["stty", "-a"], capture_output=True).stdout)

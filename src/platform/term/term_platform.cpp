@@ -103,22 +103,19 @@ bool endingNow() {
     return ending();
 }
 
-// `picture`: a sixel or kitty frame, which a key may cut short (and it is ended at
-// once), so that a slow line does not hold the key for the rest of the frame.
-void writeOut(const std::string& bytes, bool picture = false) {
-    if (lineGone) return;
+// `picture`: a sixel or kitty frame, which a key may cut short, so that a slow line does
+// not hold the key for the rest of the frame; an end signal may cut any write. What was
+// cut is ended at once; the show then ends the usual way (answers still on their way are
+// waited for before the line is given back). True when all the bytes went.
+bool writeOut(const std::string& bytes, bool picture = false) {
+    if (lineGone) return false;
     const std::string escaped = choices.telnet ? telnetEscaped(bytes) : std::string();
     const std::string_view line = choices.telnet ? escaped : bytes;
     size_t written = 0;
     const WriteResult r = writeLine(line, &arrived, picture ? endingNow : nullptr, &written);
     if (r == WriteResult::GONE) lineGone = true;
-    if (r == WriteResult::STOPPED) {
-        flowCut(flow);
-        writeOut(endOfCutPicture(line.substr(0, written)));
-    }
-    if (r == WriteResult::CUT) {
-        releaseLine(endOfCutPicture(line.substr(0, written)));  // the frame stopped half-way
-    }
+    if (r == WriteResult::STOPPED || r == WriteResult::CUT) writeOut(endOfCutPicture(line.substr(0, written)));
+    return r == WriteResult::DONE;
 }
 
 [[noreturn]] void outputFailed(const std::string& why) {
@@ -277,7 +274,7 @@ void sendFrame() {
     }
     lastFrameBytes = frame.size();
     flowSent(flow, frame.size(), Clock::now());
-    writeOut(frame, mode != PictureMode::CELLS);
+    if (!writeOut(frame, mode != PictureMode::CELLS)) flowCut(flow);  // its question did not go
 }
 
 // Waits for this frame's slot on the schedule (pacing.h), reading the terminal meanwhile.

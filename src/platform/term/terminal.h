@@ -41,8 +41,8 @@ enum class WriteResult { DONE, CUT, GONE, STOPPED };
 // Writes all the bytes, reading input into `input` (when given) while the line is busy.
 // A socket is given no more than a little beyond what it has sent on, so that what is
 // written can still be stopped: after input came, `stop` (when given) is asked, and
-// true leaves the rest unwritten (STOPPED). CUT: an end signal came while the line took
-// nothing; GONE: the line is closed. `written` (when given) gets how many bytes went.
+// true leaves the rest unwritten (STOPPED). CUT (only when reading input): an end signal
+// came during the call; GONE: the line is closed. `written` (when given) gets how many bytes went.
 WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)() = nullptr, size_t* written = nullptr);
 // True when the line would take more now: nothing much is waiting to be sent.
 bool lineReady();

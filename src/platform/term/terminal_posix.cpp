@@ -252,12 +252,16 @@ WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()
         if (written) *written = all - bytes.size();
         return r;
     };
+    // While the show runs (input read), an end signal that comes during the call cuts
+    // it: one that came in a write (which then returns early) as well as one in poll, or
+    // a line that takes nothing more would hold it. The farewell is written in full.
+    const bool signalled = endSignal != 0;
     while (!bytes.empty()) {
+        if (input && endSignal && !signalled) return result(WriteResult::CUT);
         const bool held = kind == LineKind::SOCKET && unsentOnSocket() > HELD_AT_MOST;
         pollfd fds[2] = {{OUT, static_cast<short>(held ? 0 : POLLOUT), 0}, {IN, POLLIN, 0}};
         const int ready = poll(fds, input ? 2 : 1, held ? HELD_WAIT_MS : -1);
         if (ready < 0) {
-            if (errno == EINTR && endSignal) return result(WriteResult::CUT);
             if (errno == EINTR) continue;
             return result(WriteResult::GONE);
         }
