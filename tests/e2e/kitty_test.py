@@ -22,6 +22,7 @@ import argparse
 import io
 import json
 import os
+import platform
 import select
 import shutil
 import signal
@@ -103,10 +104,12 @@ def writing(pid):
             fields = f.read().split()
     except OSError:
         return False
-    if len(fields) < 4:
+    if len(fields) < 4 or not fields[0].isdigit():
         return False
-    call, first, second = int(fields[0]), int(fields[1], 16), int(fields[2], 16)
-    return (call == 1 and first == 1) or (call == 7 and second == 2 and int(fields[3], 16) & 0xffffffff == 0xffffffff)
+    call, first, second, third = int(fields[0]), int(fields[1], 16), int(fields[2], 16), int(fields[3], 16)
+    if platform.machine() == "aarch64":  # write 64; ppoll 73, no timeout: a null pointer
+        return (call == 64 and first == 1) or (call == 73 and second == 2 and third == 0)
+    return (call == 1 and first == 1) or (call == 7 and second == 2 and third & 0xffffffff == 0xffffffff)
 
 
 def recorded_frames():
