@@ -596,6 +596,55 @@ std::array<int, 3> shownChannels(int colour, CellColours depth) {
     return xtermChannels(colour);
 }
 
+// In truecolour each half cell is the mean of the picture's pixels under it, each channel
+// rounded to the nearest level, at every size: from one cell (a half of 32000 pixels) to
+// more cells than pixels, over a frame of the show and over a screen all at full white
+// (the largest sums there are).
+TEST(CellPicture, TruecolourHalvesAreTheMeansOfTheirPixels) {
+    const ColourRegisters registers = showRegisters();
+    Surface white;
+    white.fill(TEXT_COLOUR);
+    ASSERT_EQ(expandLevel(registers.level[3 * TEXT_COLOUR]), 255);
+    Surface shown;
+    std::memcpy(shown.data(), recordedFrame(30), SURFACE_SIZE);
+    // The pixels [start, end) of part k of `parts` over `size`, at least one.
+    const auto range = [](int k, int parts, int size) {
+        const int start = std::min(k * size / parts, size - 1);
+        return std::make_pair(start, std::max((k + 1) * size / parts, start + 1));
+    };
+    setCellText(CellText::PICTURE);
+    for (const auto& [columns, rows] : {std::pair{1, 1}, {7, 3}, {67, 25}, {320, 100}, {333, 120}})
+        for (const Surface* frame : {&shown, &white}) {
+            SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows) + (frame == &white ? " white" : ""));
+            std::string error, out;
+            ASSERT_TRUE(startCells({0, 0, columns, rows}, CellColours::TRUECOLOUR, Charset::UTF8, 0, error)) << error;
+            encodeCells(*frame, registers, out);
+            ShownCells cells(columns, rows);
+            cells.read(out, false);
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < columns; ++x) {
+                    int colour[2];
+                    for (int half = 0; half < 2; ++half) {
+                        const auto [left, right] = range(x, columns, SCREEN_WIDTH);
+                        const auto [top, bottom] = range(2 * y + half, 2 * rows, SCREEN_HEIGHT);
+                        long sums[3] = {0, 0, 0};
+                        for (int py = top; py < bottom; ++py)
+                            for (int px = left; px < right; ++px)
+                                for (int k = 0; k < 3; ++k)
+                                    sums[k] += expandLevel(registers.level[3 * (*frame)[py * SCREEN_WIDTH + px] + k]);
+                        const long count = static_cast<long>(right - left) * (bottom - top);
+                        colour[half] = 0;
+                        for (const long sum : sums)
+                            colour[half] = colour[half] << 8 | static_cast<int>((sum + count / 2) / count);
+                    }
+                    ASSERT_EQ(cells.cells[static_cast<size_t>(y) * columns + x], std::make_pair(colour[0], colour[1]))
+                        << x << "," << y;
+                }
+        }
+    setCellText(CellText::AUTO);
+    stopCells();
+}
+
 // At 30 frames a second and bbstro-term's default rate, an 80x25 terminal in truecolour
 // gets three seconds of the show within the rate, each frame within its share; without
 // the limit the same frames would take several times as much.

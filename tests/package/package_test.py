@@ -8,13 +8,18 @@ the options its program has; the package holds exactly the files the README list
 icons have their sizes; the screensaver hack links to the program; the installed
 bbstro-record, unpacked from the package, writes the same GIF as the tested build's; the
 installed programs read the machine's board file, /etc/bbstro/board.toml, and a user's own
-wins over it; a package of another board sorts after the stock one; and only the package
-just built is left in the output folder.
+wins over it; only the package just built is left in the output folder; and a package of
+another board (a copy of the tree with another name, built with `make deb`) sorts after
+the stock one and installs over it in a dpkg root and database of the test's own: dpkg
+records the new version, the root holds the new package's files and nothing else, its
+bbstro-record has the other name, and a purge leaves the root empty.
 """
 import argparse
 import gzip
+import hashlib
 import os
 import re
+import stat
 import struct
 import subprocess
 import sys
@@ -161,22 +166,129 @@ class Package(unittest.TestCase):
             if made:
                 os.rmdir("/etc/bbstro")
 
-    def test_a_package_of_another_board_sorts_after_the_stock_one(self):
-        tree = os.path.join(WORK, "other-board")
-        subprocess.run([os.path.join(SOURCE, "tools", "copy-sources.sh"), SOURCE, tree], check=True)
-        stock = run(os.path.join(tree, "tools", "make-deb.sh"), "--version", os.path.join(WORK, "probe"))
-        self.assertEqual(stock.returncode, 0, stock.stderr)
-        with open(os.path.join(tree, "board.cmake"), encoding="utf-8") as f:
+
+def tree_of(top):
+    """Every path under top, with its type, mode and content (a link's target, a file's bytes)."""
+    found = {}
+    for d, dirs, files in os.walk(top):
+        for name in dirs + files:
+            path = os.path.join(d, name)
+            st = os.lstat(path)
+            if stat.S_ISLNK(st.st_mode):
+                what = "-> " + os.readlink(path)
+            elif stat.S_ISDIR(st.st_mode):
+                what = "dir"
+            else:
+                with open(path, "rb") as f:
+                    what = hashlib.sha256(f.read()).hexdigest()
+            found["/" + os.path.relpath(path, top)] = (stat.S_IMODE(st.st_mode), what)
+    return found
+
+
+def board_name(program):
+    # An empty board file: the name built in, whatever /etc/bbstro or the user's folder holds.
+    empty = os.path.join(WORK, "empty-board.toml")
+    open(empty, "w").close()
+    r = run(program, "--board", empty, "--print-board")
+    assert r.returncode == 0, r.stderr
+    m = re.search(r'^name = "(.*)"$', r.stdout, re.M)
+    assert m, r.stdout
+    return m.group(1)
+
+
+class AnotherBoard(unittest.TestCase):
+    """A sysop's package: a copy of the tree with another board name, built with `make deb`."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tree = os.path.join(WORK, "other-board")
+        subprocess.run([os.path.join(SOURCE, "tools", "copy-sources.sh"), SOURCE, cls.tree], check=True)
+        probe = os.path.join(WORK, "probe")
+        cls.stock_version = run(os.path.join(cls.tree, "tools", "make-deb.sh"), "--version", probe)
+        board_file = os.path.join(cls.tree, "board.cmake")
+        with open(board_file, encoding="utf-8") as f:
             board = f.read()
-        with open(os.path.join(tree, "board.cmake"), "w", encoding="utf-8") as f:
+        with open(board_file, "w", encoding="utf-8") as f:
             f.write(re.sub(r'board_setting\(BBSTRO_NAME "[^"]*"\)', 'board_setting(BBSTRO_NAME "ANOTHER")', board))
-        other = run(os.path.join(tree, "tools", "make-deb.sh"), "--version", os.path.join(WORK, "probe"))
-        self.assertEqual(other.returncode, 0, other.stderr)
-        self.assertEqual(stock.stdout.strip() + ".deb", os.path.basename(deb).split("_")[1] + ".deb")
-        self.assertRegex(other.stdout.strip(), r"^%s\+board\d{14}$" % re.escape(stock.stdout.strip()))
-        self.assertEqual(run("dpkg", "--compare-versions", other.stdout.strip(), "gt", stock.stdout.strip())
+        cls.probed_version = run(os.path.join(cls.tree, "tools", "make-deb.sh"), "--version", probe)
+        r = run("make", "-C", cls.tree, "DEPS=:", "deb")
+        if r.returncode != 0:
+            raise RuntimeError("make deb of another board failed:\n" + r.stdout[-4000:] + r.stderr[-4000:])
+        out = os.path.join(cls.tree, "build", "deb")
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        assert len(debs) == 1, debs
+        cls.deb = os.path.join(out, debs[0])
+        cls.version = debs[0].split("_")[1]
+        cls.unpacked = tempfile.mkdtemp(prefix="unpacked-other.", dir=WORK)
+        subprocess.run(["dpkg", "-x", cls.deb, cls.unpacked], check=True)
+
+    def test_its_version_sorts_after_the_stock_one(self):
+        for probed in (self.stock_version, self.probed_version):
+            self.assertEqual(probed.returncode, 0, probed.stderr)
+        stock = self.stock_version.stdout.strip()
+        self.assertEqual(stock, os.path.basename(deb).split("_")[1])
+        # --version says what a build a moment later gets: the same, or a later time.
+        for other in (self.probed_version.stdout.strip(), self.version):
+            self.assertRegex(other, r"^%s\+board\d{14}$" % re.escape(stock))
+            self.assertEqual(run("dpkg", "--compare-versions", other, "gt", stock).returncode, 0)
+        self.assertEqual(run("dpkg", "--compare-versions", self.version, "ge", self.probed_version.stdout.strip())
                          .returncode, 0)
 
+    def test_it_installs_over_the_stock_package_and_purges_clean(self):
+        # Neither package has a maintainer script: dpkg would run one chrooted into the root
+        # below, which holds no shell. A package that gets one needs a root that can run it.
+        for package in (deb, self.deb):
+            control = tempfile.mkdtemp(prefix="control.", dir=WORK)
+            subprocess.run(["dpkg-deb", "--control", package, control], check=True)
+            self.assertEqual(sorted(os.listdir(control)), ["control", "md5sums"], package)
+
+        # A fresh dpkg database and an empty root of their own, and a log of their own: the
+        # machine's packages, /usr and /var/log are never touched. The root holds no other
+        # package, so the libraries the package depends on (libc6, SDL2...) are missing from
+        # its database: --force-depends lets dpkg go on for those and nothing else; the
+        # programs run with this machine's libraries. --refuse-downgrade keeps the installed
+        # package if dpkg finds the new one older: then the version check below fails.
+        admin = os.path.join(WORK, "dpkg-admin")
+        inst = os.path.join(WORK, "dpkg-root")
+        os.makedirs(admin)
+        os.makedirs(inst)
+        open(os.path.join(admin, "status"), "w").close()
+
+        def dpkg(*args):
+            r = run("dpkg", "--admindir", admin, "--instdir", inst, "--log", os.path.join(WORK, "dpkg.log"),
+                    "--force-depends", "--refuse-downgrade", *args)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+        def installed():
+            r = run("dpkg-query", "--admindir", admin, "-W", "-f", "${Version} ${Status}", "bbstro")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return r.stdout
+
+        def owned():
+            r = run("dpkg-query", "--admindir", admin, "-L", "bbstro")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return sorted(path for path in r.stdout.splitlines() if path != "/.")
+
+        recorder = os.path.join(inst, "usr/games/bbstro-record")
+        dpkg("--install", deb)
+        self.assertEqual(installed(), os.path.basename(deb).split("_")[1] + " install ok installed")
+        self.assertEqual(tree_of(inst), tree_of(root))
+        stock_name = board_name(recorder)
+        self.assertNotEqual(stock_name, "ANOTHER")
+
+        dpkg("--install", self.deb)
+        self.assertEqual(installed(), self.version + " install ok installed")
+        # The root is the new package's, file for file, mode and bytes, and nothing else: no
+        # file of the stock package stays behind; and the database owns every path of it.
+        self.assertEqual(tree_of(inst), tree_of(self.unpacked))
+        self.assertEqual(owned(), sorted(tree_of(inst)))
+        self.assertEqual(board_name(recorder), "ANOTHER")
+        dpkg("--verify", "bbstro")
+
+        dpkg("--purge", "bbstro")
+        self.assertEqual(os.listdir(inst), [])
+        self.assertEqual(run("dpkg-query", "--admindir", admin, "-W", "bbstro").returncode, 1)
+        self.assertEqual([f for f in os.listdir(os.path.join(admin, "info")) if f.startswith("bbstro")], [])
 
 if __name__ == "__main__":
     p = argparse.ArgumentParser()

@@ -103,21 +103,24 @@ void halfCellColours(const Surface& screen, const ColourRegisters& colours, int 
 namespace {
 
 // Every glyph pixel of the page's lines is TEXT_COLOUR on the screen (rows that
-// presentFrame does not show are not asked about).
+// presentFrame does not show are not asked about). A glyph row at a time: its pixels that
+// are not TEXT_COLOUR as bits like the glyph's (the leftmost highest), against the glyph.
 bool showsPage(const Surface& screen, TextPage page) {
     const uint8_t* font = romFont8x8();
     for (const TextLine* line : page) {
         const int x0 = 2 * line[0], y0 = line[1];
         for (int k = 0; k < MAX_LINE_CHARS && line[2 + k]; ++k) {
+            const int x = x0 + GLYPH_SIZE * k;
+            if (x >= SCREEN_WIDTH) break;  // the rest of the line is off the screen too
+            const int width = std::min(GLYPH_SIZE, SCREEN_WIDTH - x);
             const uint8_t* glyph = font + 8 * line[2 + k];
             for (int j = 0; j < GLYPH_SIZE; ++j) {
                 const int y = y0 + j - 1;
-                if (y < 1 || y > SCREEN_HEIGHT - 2) continue;
-                for (int i = 0; i < GLYPH_SIZE; ++i) {
-                    const int x = x0 + GLYPH_SIZE * k + i;
-                    if (x >= SCREEN_WIDTH || !((glyph[j] >> (7 - i)) & 1)) continue;
-                    if (screen[static_cast<size_t>(y) * SCREEN_WIDTH + x] != TEXT_COLOUR) return false;
-                }
+                if (y < 1 || y > SCREEN_HEIGHT - 2 || glyph[j] == 0) continue;
+                const uint8_t* pixels = &screen[static_cast<size_t>(y) * SCREEN_WIDTH + x];
+                unsigned other = 0;
+                for (int i = 0; i < width; ++i) other |= unsigned{pixels[i] != TEXT_COLOUR} << (7 - i);
+                if ((glyph[j] & other) != 0) return false;
             }
         }
     }

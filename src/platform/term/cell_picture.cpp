@@ -7,7 +7,7 @@
 // next frames. The pages' lines go over the picture as characters (cell_text.cpp); in 16
 // colours the cells are the text screen of text_cells.h, as bbstro-record's ANSI art has it.
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/common/text_cells.h"
@@ -31,6 +31,14 @@ std::vector<Cell> now;
 std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budget
 size_t budget;                 // bytes a frame; 0: no limit
 ColourLookup lookup;
+// The lookup's colours with their channels apart in one word, 21 bits each (red highest),
+// so that a pixel adds to all three sums in one addition: a row of 320 pixels of 255
+// takes 17 bits. A row's running sums of them from its left edge (rowPrefix[p]: pixels
+// 0..p-1; rowPrefix[0] stays 0) give any column's sums in one subtraction.
+std::array<uint64_t, 256> packedPixel;
+std::array<uint64_t, SCREEN_WIDTH + 1> rowPrefix;
+constexpr int PACKED_SHIFT = 21;
+constexpr uint64_t PACKED_MASK = (uint64_t{1} << PACKED_SHIFT) - 1;
 
 // The pen as the terminal has it; -1 when unknown.
 int32_t penFg, penBg;
@@ -49,10 +57,20 @@ bool withText;  // the lines as characters at this placement
 std::vector<TextCell> textScreen;
 std::vector<CellCharacter> characters;
 
-void appendf(std::string& out, const char* format, int a, int b = 0) {
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, format, a, b);
-    out.append(text, static_cast<size_t>(n));
+// A number in decimal (std::to_chars: snprintf's reading of its format was a tenth of a
+// frame's work).
+void appendNumber(std::string& out, int number) {
+    char digits[12];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// ESC [ row ; column H: the cursor to a cell of the terminal (0-based).
+void moveTo(std::string& out, int row, int column) {
+    out += "\x1b[";
+    appendNumber(out, row + 1);
+    out += ';';
+    appendNumber(out, column + 1);
+    out += 'H';
 }
 
 // The pen to (fg, bg) in one SGR sequence, with only what differs. -1 leaves a colour as
@@ -61,36 +79,39 @@ void setPen(std::string& out, int32_t fg, int32_t bg) {
     if (fg < 0) fg = penFg;
     if (bg < 0) bg = penBg;
     if (fg == penFg && bg == penBg) return;
-    char params[64];
-    int n = 0;
-    const auto add = [&](const char* format, int a, int b, int c) {
-        if (n > 0) params[n++] = ';';
-        n += std::snprintf(params + n, sizeof params - static_cast<size_t>(n), format, a, b, c);
+    out += "\x1b[";
+    bool first = true;
+    const auto add = [&](std::initializer_list<int> numbers) {
+        for (const int number : numbers) {
+            if (!first) out += ';';
+            first = false;
+            appendNumber(out, number);
+        }
     };
     switch (depth) {
         case CellColours::TRUECOLOUR:
-            if (fg != penFg) add("38;2;%d;%d;%d", (fg >> 16) & 255, (fg >> 8) & 255, fg & 255);
-            if (bg != penBg) add("48;2;%d;%d;%d", (bg >> 16) & 255, (bg >> 8) & 255, bg & 255);
+            if (fg != penFg) add({38, 2, (fg >> 16) & 255, (fg >> 8) & 255, fg & 255});
+            if (bg != penBg) add({48, 2, (bg >> 16) & 255, (bg >> 8) & 255, bg & 255});
             break;
         case CellColours::TWO_FIFTY_SIX:
-            if (fg != penFg) add("38;5;%d", fg, 0, 0);
-            if (bg != penBg) add("48;5;%d", bg, 0, 0);
+            if (fg != penFg) add({38, 5, fg});
+            if (bg != penBg) add({48, 5, bg});
             break;
         case CellColours::SIXTEEN:
             if (fg != penFg && fg >= 0 && ((fg >= 8) != penBold || penFg < 0)) {
                 // Bold on or off: "0" is the one reset every ANSI terminal knows, so both
                 // colours follow it.
                 penBold = fg >= 8;
-                add(penBold ? "0;1;%d;%d" : "0;%d;%d", 30 + (fg & 7), 40 + ((bg < 0 ? 0 : bg) & 7), 0);
+                add({0});
+                if (penBold) add({1});
+                add({30 + (fg & 7), 40 + ((bg < 0 ? 0 : bg) & 7)});
                 if (bg < 0) bg = 0;
             } else {
-                if (fg != penFg) add("%d", 30 + (fg & 7), 0, 0);
-                if (bg != penBg) add("%d", 40 + (bg & 7), 0, 0);
+                if (fg != penFg) add({30 + (fg & 7)});
+                if (bg != penBg) add({40 + (bg & 7)});
             }
             break;
     }
-    out += "\x1b[";
-    out.append(params, static_cast<size_t>(n));
     out += 'm';
     penFg = fg;
     penBg = bg;
@@ -209,10 +230,13 @@ void writeChanges(std::string& out, const std::vector<uint8_t>& chosen) {
         for (int x = 0; x < place.columns; ++x) {
             const size_t i = static_cast<size_t>(y) * place.columns + x;
             if (!chosen[i]) continue;
-            if (cursor < 0)
-                appendf(out, "\x1b[%d;%dH", place.row + y + 1, place.column + x + 1);
-            else if (x > cursor && !rewriteGap(out, &now[i - (x - cursor)], &sent[i - (x - cursor)], x - cursor))
-                appendf(out, "\x1b[%dC", x - cursor);
+            if (cursor < 0) {
+                moveTo(out, place.row + y, place.column + x);
+            } else if (x > cursor && !rewriteGap(out, &now[i - (x - cursor)], &sent[i - (x - cursor)], x - cursor)) {
+                out += "\x1b[";
+                appendNumber(out, x - cursor);
+                out += 'C';
+            }
             writeCell(out, now[i]);
             sent[i] = now[i];
             cursor = x + 1;
@@ -224,13 +248,25 @@ int distance(int r, int g, int b, int r2, int g2, int b2) {
     return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
 }
 
-// xterm's 256 colours above the first 16: the 6x6x6 cube and the 24 greys.
+// xterm's 256 colours above the first 16: the 6x6x6 cube and the 24 greys. The cube's
+// level for each 8-bit channel and the grey for each sum of the three are tables, as
+// testing the ranges half by half over a changing picture mispredicted many branches.
 int nearestTwoFiftySix(int r, int g, int b) {
     static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
-    const auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
-    const int lr = level(r), lg = level(g), lb = level(b);
+    static constexpr auto LEVEL = [] {
+        std::array<uint8_t, 256> level{};
+        for (int v = 0; v < 256; ++v) level[v] = static_cast<uint8_t>(v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40);
+        return level;
+    }();
+    static constexpr auto GREY = [] {
+        std::array<uint8_t, 3 * 255 + 1> grey{};
+        for (int sum = 0; sum < 3 * 255 + 1; ++sum)
+            grey[sum] = static_cast<uint8_t>(std::clamp((sum / 3 - 3) / 10, 0, 23));
+        return grey;
+    }();
+    const int lr = LEVEL[r], lg = LEVEL[g], lb = LEVEL[b];
     const int cube = 16 + 36 * lr + 6 * lg + lb;
-    const int grey = std::clamp(((r + g + b) / 3 - 3) / 10, 0, 23);
+    const int grey = GREY[r + g + b];
     const int greyLevel = 8 + 10 * grey;
     return distance(r, g, b, greyLevel, greyLevel, greyLevel) < distance(r, g, b, CUBE[lr], CUBE[lg], CUBE[lb])
                ? 232 + grey
@@ -301,19 +337,27 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
 namespace {
 
 void drawPictureCells(const Surface& screen, const ColourRegisters& colours) {
-    refreshColourLookup(lookup, PixelOrder::ARGB8888, colours);
+    if (refreshColourLookup(lookup, PixelOrder::ARGB8888, colours))
+        for (size_t i = 0; i < packedPixel.size(); ++i) {
+            const uint32_t v = lookup.pixel[i];
+            packedPixel[i] =
+                uint64_t{(v >> 16) & 255} << (2 * PACKED_SHIFT) | uint64_t{(v >> 8) & 255} << PACKED_SHIFT | (v & 255);
+        }
     for (int half = 0; half < 2 * place.rows; ++half) {
         std::fill(rowSums.begin(), rowSums.end(), 0);
         for (int y = halfStart[half]; y < halfEnd[half]; ++y) {
             const uint8_t* row = screen.data() + static_cast<size_t>(y) * SCREEN_WIDTH;
+            uint64_t running = 0;
+            for (int p = 0; p < SCREEN_WIDTH; ++p) {
+                running += packedPixel[row[p]];
+                rowPrefix[p + 1] = running;
+            }
             for (int x = 0; x < place.columns; ++x) {
+                const uint64_t packed = rowPrefix[columnEnd[x]] - rowPrefix[columnStart[x]];
                 uint32_t* sums = &rowSums[4 * static_cast<size_t>(x)];
-                for (int p = columnStart[x]; p < columnEnd[x]; ++p) {
-                    const uint32_t v = lookup.pixel[row[p]];
-                    sums[0] += (v >> 16) & 255;
-                    sums[1] += (v >> 8) & 255;
-                    sums[2] += v & 255;
-                }
+                sums[0] += static_cast<uint32_t>(packed >> (2 * PACKED_SHIFT));
+                sums[1] += static_cast<uint32_t>((packed >> PACKED_SHIFT) & PACKED_MASK);
+                sums[2] += static_cast<uint32_t>(packed & PACKED_MASK);
                 sums[3] += static_cast<uint32_t>(columnEnd[x] - columnStart[x]);
             }
         }
@@ -336,7 +380,10 @@ void sendChanges(std::string& out) {
     std::vector<uint8_t> chosen(now.size());
     std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
     for (size_t i = 0; i < now.size(); ++i) {
-        if (unchangedToTheEye(now[i], sent[i])) continue;
+        if (unchangedToTheEye(now[i], sent[i])) {
+            waited[i] = 0;
+            continue;
+        }
         chosen[i] = 1;
         // A cell left waiting gains a little each frame, so that none waits for ever.
         // A line's character that is not there yet is as wrong as a cell can be.
@@ -383,8 +430,10 @@ void sendChanges(std::string& out) {
         }
         if (n != fits || out.size() - start > budget) tryFirst(fits);
     }
-    for (size_t i = 0; i < now.size(); ++i)
-        waited[i] = unchangedToTheEye(now[i], sent[i]) ? 0 : static_cast<uint16_t>(std::min(waited[i] + 1, 0xffff));
+    // A cell is only ever sent as it now is, so of those that differed, the ones left
+    // waiting are those not sent.
+    for (const auto& [priority, i] : order)
+        waited[i] = sent[i] == now[i] ? 0 : static_cast<uint16_t>(std::min(waited[i] + 1, 0xffff));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // cell_text.cpp -- the pages' lines as characters over the cells' picture: which sizes
 // get them, their cells and colours in each depth, and their bytes.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/common/text_cells.h"
@@ -10,7 +12,7 @@ namespace {
 CellText textChoice = CellText::AUTO;
 
 // The nearest of xterm's 240 by the same distance as the 16 colours' rule (every one
-// tried: it runs twice a frame, for the text and its shadow).
+// tried, for the text and its shadow, when their registers change).
 int32_t nearestOf240(int red, int green, int blue) {
     int32_t best = 16;
     long bestDistance = -1;
@@ -41,6 +43,27 @@ int32_t colourIn(CellColours depth, const ColourRegisters& colours, int index) {
     return nearestTextColour(r, g, b);
 }
 
+// The lines' colours as last chosen and what they were chosen from: they change only with
+// the text's and the shadow's registers (or the depth), so a frame seldom searches again.
+struct LinePen {
+    bool made = false;
+    CellColours depth{};
+    std::array<uint8_t, 6> levels{};  // TEXT_COLOUR's red, green and blue, then SHADOW_COLOUR's
+    int32_t fg = 0, bg = 0;
+};
+LinePen linePen;
+
+const LinePen& linePenFor(CellColours depth, const ColourRegisters& colours) {
+    std::array<uint8_t, 6> levels{};
+    std::copy_n(&colours.level[3 * TEXT_COLOUR], 3, levels.begin());
+    std::copy_n(&colours.level[3 * SHADOW_COLOUR], 3, levels.begin() + 3);
+    if (linePen.made && linePen.depth == depth && linePen.levels == levels) return linePen;
+    int32_t bg = colourIn(depth, colours, SHADOW_COLOUR);
+    if (depth == CellColours::SIXTEEN && bg >= DARK_TEXT_COLOURS) bg -= DARK_TEXT_COLOURS;  // eight backgrounds
+    linePen = {true, depth, levels, colourIn(depth, colours, TEXT_COLOUR), bg};
+    return linePen;
+}
+
 }  // namespace
 
 void setCellText(CellText choice) { textChoice = choice; }
@@ -62,13 +85,11 @@ void cellCharacters(const Surface& screen, const ColourRegisters& colours, const
     characters.clear();
     const TextPage* page = shownPage(screen);
     if (!page) return;
-    const int32_t fg = colourIn(depth, colours, TEXT_COLOUR);
-    int32_t bg = colourIn(depth, colours, SHADOW_COLOUR);
-    if (depth == CellColours::SIXTEEN && bg >= DARK_TEXT_COLOURS) bg -= DARK_TEXT_COLOURS;  // eight backgrounds
+    const LinePen& pen = linePenFor(depth, colours);
     for (const CellLine& line : pageLinesInCells(*page, place.columns, place.rows))
         for (size_t k = 0; k < line.text.size(); ++k)
             characters.push_back(
-                {static_cast<size_t>(line.row) * place.columns + line.column + k, line.text[k], fg, bg});
+                {static_cast<size_t>(line.row) * place.columns + line.column + k, line.text[k], pen.fg, pen.bg});
 }
 
 void appendCellCharacter(std::string& out, uint8_t code, Charset charset) {

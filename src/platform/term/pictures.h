@@ -81,12 +81,25 @@ struct CellCharacter {
     int32_t fg, bg;
 };
 // The 8-bit channels of one of xterm's 240 colours (16..255): the 6x6x6 cube from 16 and
-// the grey ramp from 232, which the cells are drawn in at 256 colours.
+// the grey ramp from 232, which the cells are drawn in at 256 colours. A table: the
+// cells ask for thousands a frame when they compare what they sent with what they would.
 inline std::array<int, 3> xtermChannels(int32_t index) {
-    if (index >= 232) return {8 + 10 * (index - 232), 8 + 10 * (index - 232), 8 + 10 * (index - 232)};
-    static constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
-    const int c = index - 16;
-    return {CUBE[c / 36 % 6], CUBE[c / 6 % 6], CUBE[c % 6]};
+    static constexpr auto CHANNELS = [] {
+        constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
+        std::array<std::array<uint8_t, 3>, 256> channels{};  // 0..15: the terminal's own, not asked for
+        for (int i = 16; i < 232; ++i) {
+            const int c = i - 16;
+            channels[i] = {static_cast<uint8_t>(CUBE[c / 36]), static_cast<uint8_t>(CUBE[c / 6 % 6]),
+                           static_cast<uint8_t>(CUBE[c % 6])};
+        }
+        for (int i = 232; i < 256; ++i) {
+            const auto grey = static_cast<uint8_t>(8 + 10 * (i - 232));
+            channels[i] = {grey, grey, grey};
+        }
+        return channels;
+    }();
+    const std::array<uint8_t, 3>& c = CHANNELS[static_cast<uint8_t>(index)];
+    return {c[0], c[1], c[2]};
 }
 // The shown page's characters for a picture of `place`, the text in its own colour on
 // the shadow's (in 16 colours, the rule of text_cells.h; in 256, the nearest of xterm's
