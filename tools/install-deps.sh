@@ -10,9 +10,10 @@ e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 pytho
 # the browser tests' Node.js and Chromium.
 web=(emscripten dpkg-dev nodejs npm python3 chromium)
 # The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
-# unpacks them), static zlib, the zip; wine and googletest's sources to test them.
+# unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
+# thread's end under wine) to test them.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick
-         wine64 googletest)
+         wine64 googletest strace)
 # The board file fuzzer (libFuzzer is clang's).
 fuzz=(clang-14 libfuzzer-14-dev)
 # The format check and the static analysis (make check-format, make tidy).

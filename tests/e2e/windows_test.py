@@ -18,7 +18,8 @@ driver on Xvfb, with a window manager); a bare modifier does not end it; a key, 
 window and Ctrl+C do, with exit status 1 and the farewell byte for byte. bbstro-record.exe
 writes the same GIF, PNG, raw and RGB bytes as the Linux bbstro-record for the same
 arguments, to a file (replacing an old one) and to standard output; a full disk, Ctrl+C
-and a read-only directory leave the old file and no temporary one. The core's unit tests,
+and a read-only directory leave the old file and no temporary one, and Ctrl+C ends with its
+status even when the machine is slow (the recorder under strace). The core's unit tests,
 cross-built, run under wine too, so that a difference of the Windows C runtime shows where
 it starts.
 
@@ -536,25 +537,46 @@ class WindowsTest(common.ChildrenTestCase):
         self.assert_only_the_old_file_in(where)
 
         # Ctrl+C half way: the temporary goes, the old file stays.
+        self.assert_ctrl_c_half_way_leaves_the_old_file()
+
+    def assert_ctrl_c_half_way_leaves_the_old_file(self, tracer=()):
+        """Ctrl+C once the recording's temporary file is there; `tracer` is a command that
+        runs wine (and has it as its child)."""
         where = self.old_file_in("interrupted")
-        recording = subprocess.Popen([WINE, exe("bbstro-record.exe"), "--frames", "100000", "-o", "show.gif"],
+        recording = subprocess.Popen([*tracer, WINE, exe("bbstro-record.exe"), "--frames", "100000", "-o", "show.gif"],
                                      env=wine_env(), cwd=where, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.procs.append(recording)
         end = time.time() + 60
         while len(os.listdir(where)) < 2 and time.time() < end and recording.poll() is None:
             time.sleep(0.05)
         self.assertEqual(len(os.listdir(where)), 2, "no temporary file appeared")
-        recording.send_signal(signal.SIGINT)
+        if tracer:
+            with open("/proc/%d/task/%d/children" % (recording.pid, recording.pid)) as f:
+                os.kill(int(f.read().split()[0]), signal.SIGINT)
+        else:
+            recording.send_signal(signal.SIGINT)
         _, err = recording.communicate(timeout=60)
         # The status the system's own Ctrl+C handler ends a process with (STATUS_CONTROL_C_EXIT),
         # of which wine hands the low byte on: an exit, not a crash nor a signal's death.
-        # Only SIGKILL is let by: wine's server sends it when a thread of the process (the
-        # console's event thread) has not yet gone at ExitProcess, as happens now and then
-        # on a loaded machine; Windows has no such end, and the message and the files below
-        # are checked all the same.
-        self.assertIn(recording.returncode, (0xC000013A & 0xFF, -signal.SIGKILL), err)
+        self.assertEqual(recording.returncode, 0xC000013A & 0xFF, err)
         self.assertIn(b"Ctrl+C", err)
         self.assert_only_the_old_file_in(where)
+
+    def test_ctrl_c_keeps_its_status_when_a_thread_is_slow_to_end(self):
+        # A loaded machine, for certain: under strace every system call of the recorder is
+        # slow, and each opening of the C library's unwinder, which a process's first thread
+        # end loads, takes 1.5 s. wine's server kills a process that has not gone half a
+        # second after its exit began, so the control handler's thread ending as the process
+        # ended (its first thread end) made the end a SIGKILL.
+        unwinder = next((path for path in ("/lib/x86_64-linux-gnu/libgcc_s.so.1",
+                                           "/usr/lib/x86_64-linux-gnu/libgcc_s.so.1") if os.path.exists(path)), None)
+        if not unwinder:
+            self.skipTest("no libgcc_s.so.1 where glibc loads it from")
+        if subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True).returncode != 0:
+            self.skipTest("strace may not trace here (no ptrace in this container)")
+        self.assert_ctrl_c_half_way_leaves_the_old_file(
+            tracer=("strace", "-f", "-o", "/dev/null", "-P", unwinder, "-e", "trace=openat",
+                    "-e", "inject=openat:delay_exit=1500000"))
 
     def test_a_directory_nobody_may_write_in_leaves_the_old_file(self):
         # Made read-only for us, or, for root (who may write anywhere), a read-only mount
@@ -685,7 +707,8 @@ if __name__ == "__main__":
         if not os.path.exists(path):
             print("windows_test.py: skipped: %s is missing (make windows builds it)" % path)
             sys.exit(77)
-    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "x86_64-w64-mingw32-objdump"))
+    xserver.require_tools("windows_test.py", ("Xvfb", "xdotool", "import", "openbox", "unshare", "strace",
+                                              "x86_64-w64-mingw32-objdump"))
     WINE = find_wine()
     unpacked = tempfile.mkdtemp()
     with zipfile.ZipFile(ZIP) as z:

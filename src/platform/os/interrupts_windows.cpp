@@ -21,9 +21,23 @@ BOOL WINAPI onControl(DWORD event) {
     return TRUE;
 }
 
+DWORD WINAPI endAtOnce(void*) { return 0; }
+
 }  // namespace
 
-void catchInterrupts() { SetConsoleCtrlHandler(onControl, TRUE); }
+// A thread is started and ended first. Under wine a process's first thread end loads the
+// C library's unwinder from disk, under the lock the process's own exit needs; were that
+// first end the handler's thread, ending as the main thread ends the process, the load
+// would hold up the exit, and on a loaded machine wine's server kills a process that has
+// not gone half a second after its exit began (SIGKILL instead of the interrupt's status).
+// On Windows it is one short thread more.
+void catchInterrupts() {
+    if (HANDLE thread = CreateThread(nullptr, 0, endAtOnce, nullptr, 0, nullptr)) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    SetConsoleCtrlHandler(onControl, TRUE);
+}
 
 const char* interruptedBy() {
     switch (caught) {
