@@ -175,14 +175,7 @@ class KittyTest(unittest.TestCase):
             return "(kitty @ get-text failed: %s)" % e
 
     def window(self, timeout=10):
-        end = time.time() + timeout
-        while time.time() < end:
-            r = subprocess.run(["xdotool", "search", "--name", "^%s$" % self.title], env=x_env(),
-                               capture_output=True, text=True)
-            if r.returncode == 0 and r.stdout.split():
-                return r.stdout.split()[0]
-            time.sleep(0.1)
-        raise AssertionError("no kitty window appeared")
+        return xserver.window_named(self.title, x_env(), "kitty", timeout)
 
     def screenshot(self, window):
         ppm = subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:-"],

@@ -45,6 +45,18 @@ def stop_xvfb(proc):
     proc.wait()
 
 
+def window_named(title, env, what, timeout=10):
+    """The id of the window whose whole name is `title`, waiting for it to appear; `what`
+    names it in the failure."""
+    end = time.time() + timeout
+    while time.time() < end:
+        r = subprocess.run(["xdotool", "search", "--name", "^%s$" % title], env=env, capture_output=True, text=True)
+        if r.returncode == 0 and r.stdout.split():
+            return r.stdout.split()[0]
+        time.sleep(0.1)
+    raise AssertionError("no %s window appeared" % what)
+
+
 def require_tools(script, tools):
     """Ends the script with one plain line when a program it runs is not installed."""
     for tool in tools:

@@ -88,14 +88,7 @@ class XtermTest(unittest.TestCase):
         return common.wait_for_file(os.path.join(self.dir, name), timeout)
 
     def window(self, timeout=10):
-        end = time.time() + timeout
-        while time.time() < end:
-            r = subprocess.run(["xdotool", "search", "--name", "^%s$" % self.title], env=x_env(),
-                               capture_output=True, text=True)
-            if r.returncode == 0 and r.stdout.split():
-                return r.stdout.split()[0]
-            time.sleep(0.1)
-        raise AssertionError("no xterm window appeared")
+        return xserver.window_named(self.title, x_env(), "xterm", timeout)
 
     def frame_shown(self, window):
         """The frame the window shows, retried while a picture is half drawn."""
