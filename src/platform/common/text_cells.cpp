@@ -31,9 +31,7 @@ int nearestTextColour(int red, int green, int blue, int count) {
     long bestDistance = -1;
     for (int k = 0; k < count; ++k) {
         const auto& c = TEXT_MODE_COLOURS[k];
-        const long meanRed = (red + c[0]) / 2;
-        const long dr = red - c[0], dg = green - c[1], db = blue - c[2];
-        const long distance = (((512 + meanRed) * dr * dr) >> 8) + 4 * dg * dg + (((767 - meanRed) * db * db) >> 8);
+        const long distance = redmeanDistance(red, green, blue, c[0], c[1], c[2]);
         if (bestDistance < 0 || distance < bestDistance) {
             best = k;
             bestDistance = distance;

@@ -25,6 +25,13 @@ extern const std::array<std::array<uint8_t, 3>, TEXT_COLOURS> TEXT_MODE_COLOURS;
 // 3 - r/256 for red, green and blue, r the two reds' mean: integer arithmetic, close to
 // how far apart the eye finds two colours); a tie goes to the lower number.
 int nearestTextColour(int red, int green, int blue, int count = TEXT_COLOURS);
+// That distance between two 8-bit colours (also how the terminal's 256-colour text pen is
+// chosen among xterm's 240).
+inline long redmeanDistance(int red, int green, int blue, int red2, int green2, int blue2) {
+    const long meanRed = (red + red2) / 2;
+    const long dr = red - red2, dg = green - green2, db = blue - blue2;
+    return (((512 + meanRed) * dr * dr) >> 8) + 4 * dg * dg + (((767 - meanRed) * db * db) >> 8);
+}
 
 // Each half cell of a picture covering columns x rows cells (two halves a cell, top first):
 // the rule applied to the mean colour (each channel rounded to the nearest level) of the

@@ -29,7 +29,12 @@ CellColours depth;
 std::vector<Cell> sent;  // what the terminal shows
 std::vector<Cell> now;
 std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budget
-size_t budget;                 // bytes a frame; 0: no limit
+// A frame's choice of cells to write and what the terminal showed before it: kept from
+// frame to frame so that a frame allocates nothing.
+std::vector<uint8_t> chosen;
+std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
+std::vector<Cell> savedSent;
+size_t budget;  // bytes a frame; 0: no limit
 ColourLookup lookup;
 // The lookup's colours with their channels apart in one word, 21 bits each (red highest),
 // so that a pixel adds to all three sums in one addition: a row of 320 pixels of 255
@@ -224,7 +229,7 @@ bool rewriteGap(std::string& out, const Cell* gap, Cell* gapSent, int count) {
 
 // Writes the cells marked in `chosen` that differ to the eye (and, where shorter than a
 // cursor move, the cells between them as they now are), updating `sent` and the pen.
-void writeChanges(std::string& out, const std::vector<uint8_t>& chosen) {
+void writeChanges(std::string& out) {
     for (int y = 0; y < place.rows; ++y) {
         int cursor = -1;  // the column the cursor stands at in this row, when known
         for (int x = 0; x < place.columns; ++x) {
@@ -377,8 +382,8 @@ void drawPictureCells(const Surface& screen, const ColourRegisters& colours) {
 }
 
 void sendChanges(std::string& out) {
-    std::vector<uint8_t> chosen(now.size());
-    std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
+    chosen.assign(now.size(), 0);
+    order.clear();
     for (size_t i = 0; i < now.size(); ++i) {
         if (unchangedToTheEye(now[i], sent[i])) {
             waited[i] = 0;
@@ -395,8 +400,8 @@ void sendChanges(std::string& out) {
     const size_t start = out.size();
     const int32_t savedFg = penFg, savedBg = penBg;
     const bool savedBold = penBold;
-    const std::vector<Cell> savedSent = sent;
-    writeChanges(out, chosen);
+    savedSent = sent;
+    writeChanges(out);
     if (budget > 0 && out.size() - start > budget && order.size() > 1) {
         // Too much for one frame: the most cells, worst first, whose bytes fit (at least
         // one, so that a still picture always gets there).
@@ -409,7 +414,7 @@ void sendChanges(std::string& out) {
             sent = savedSent;
             std::fill(chosen.begin(), chosen.end(), 0);
             for (size_t k = 0; k < n; ++k) chosen[order[k].second] = 1;
-            writeChanges(out, chosen);
+            writeChanges(out);
             return out.size() - start <= budget;
         };
         // The bytes grow about as the cells: a first guess from the whole frame's bytes,

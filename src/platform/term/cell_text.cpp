@@ -18,9 +18,7 @@ int32_t nearestOf240(int red, int green, int blue) {
     long bestDistance = -1;
     for (int32_t index = 16; index < 256; ++index) {
         const auto [r, g, b] = xtermChannels(index);
-        const long meanRed = (red + r) / 2;
-        const long dr = red - r, dg = green - g, db = blue - b;
-        const long distance = (((512 + meanRed) * dr * dr) >> 8) + 4 * dg * dg + (((767 - meanRed) * db * db) >> 8);
+        const long distance = redmeanDistance(red, green, blue, r, g, b);
         if (bestDistance < 0 || distance < bestDistance) {
             best = index;
             bestDistance = distance;
@@ -29,18 +27,11 @@ int32_t nearestOf240(int red, int green, int blue) {
     return best;
 }
 
+// 256 colours or truecolour: 16 colours are the text screen's (textModeCells), pen and all.
 int32_t colourIn(CellColours depth, const ColourRegisters& colours, int index) {
     const uint8_t* level = &colours.level[3 * index];
     const int r = expandLevel(level[0]), g = expandLevel(level[1]), b = expandLevel(level[2]);
-    switch (depth) {
-        case CellColours::TRUECOLOUR:
-            return (r << 16) | (g << 8) | b;
-        case CellColours::TWO_FIFTY_SIX:
-            return nearestOf240(r, g, b);
-        case CellColours::SIXTEEN:
-            break;
-    }
-    return nearestTextColour(r, g, b);
+    return depth == CellColours::TRUECOLOUR ? (r << 16) | (g << 8) | b : nearestOf240(r, g, b);
 }
 
 // The lines' colours as last chosen and what they were chosen from: they change only with
@@ -58,9 +49,7 @@ const LinePen& linePenFor(CellColours depth, const ColourRegisters& colours) {
     std::copy_n(&colours.level[3 * TEXT_COLOUR], 3, levels.begin());
     std::copy_n(&colours.level[3 * SHADOW_COLOUR], 3, levels.begin() + 3);
     if (linePen.made && linePen.depth == depth && linePen.levels == levels) return linePen;
-    int32_t bg = colourIn(depth, colours, SHADOW_COLOUR);
-    if (depth == CellColours::SIXTEEN && bg >= DARK_TEXT_COLOURS) bg -= DARK_TEXT_COLOURS;  // eight backgrounds
-    linePen = {true, depth, levels, colourIn(depth, colours, TEXT_COLOUR), bg};
+    linePen = {true, depth, levels, colourIn(depth, colours, TEXT_COLOUR), colourIn(depth, colours, SHADOW_COLOUR)};
     return linePen;
 }
 

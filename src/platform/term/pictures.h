@@ -109,8 +109,8 @@ inline std::array<int, 3> xtermChannels(int32_t index) {
     return {c[0], c[1], c[2]};
 }
 // The shown page's characters for a picture of `place`, the text in its own colour on
-// the shadow's (in 16 colours, the rule of text_cells.h; in 256, the nearest of xterm's
-// 240; in truecolour, exactly).
+// the shadow's (in 256 colours, the nearest of xterm's 240; in truecolour, exactly). 16
+// colours take the text screen's cells (textModeCells) instead.
 void cellCharacters(const Surface& screen, const ColourRegisters& colours, const Placement& place, CellColours depth,
                     std::vector<CellCharacter>& characters);
 // The bytes of a code page 437 character as the terminal takes it.
