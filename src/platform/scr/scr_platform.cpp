@@ -18,10 +18,6 @@
 #include "platform/sdl/scale.h"
 #include "platform/sdl/window_session.h"
 
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
-
 namespace {
 
 constexpr int FRAME_RATE = BBSTRO_FRAME_RATE;

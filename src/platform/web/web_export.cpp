@@ -10,10 +10,6 @@
 #include "platform/common/gif_encoder.h"
 #include "platform/platform.h"
 
-#ifndef BBSTRO_FRAME_RATE
-#define BBSTRO_FRAME_RATE 30
-#endif
-
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
 namespace {
