@@ -113,8 +113,7 @@ class SaverTest(common.ChildrenTestCase):
                 owner = ForeignWindow(width, height)
                 p = self.saver("--window-id", owner.id)
                 first = self.shot(owner.id)
-                time.sleep(0.3)
-                self.assertNotEqual(self.shot(owner.id), first, "the show runs")
+                xserver.assert_changes(lambda: self.shot(owner.id), first, "the show does not run")
                 self.terminate(p)
                 owner.close()
 

@@ -201,8 +201,7 @@ class WindowTest(unittest.TestCase):
                 self.assertIn("HEIGHT=%d" % SCREEN[1], geometry)
                 first = screenshot_frame(self.tmp)
                 self.assertGreaterEqual(first, 1)
-                time.sleep(0.2)
-                self.assertNotEqual(screenshot_frame(self.tmp), first, "the show is not animating")
+                xserver.assert_changes(lambda: screenshot_frame(self.tmp), first, "the show is not animating")
                 xdotool("key", "a")
                 self.assert_ended_by_exit_sequence(show)
 
@@ -457,8 +456,7 @@ class WindowTest(unittest.TestCase):
         show = self.start(program=UNPACED)
         window = show.wait_for_window()
         first = screenshot_frame(self.tmp, window)
-        time.sleep(0.2)
-        self.assertNotEqual(screenshot_frame(self.tmp, window), first, "the show is not animating")
+        xserver.assert_changes(lambda: screenshot_frame(self.tmp, window), first, "the show is not animating")
         press_in(window, "Return")
         self.assert_ended_by_exit_sequence(show)
 

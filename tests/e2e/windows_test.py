@@ -226,7 +226,7 @@ class WindowsTest(common.ChildrenTestCase):
             xdotool("key", key)
         time.sleep(0.5)
         self.assertIsNone(show.poll(), "a bare modifier ended the show")
-        self.assertNotEqual(self.screenshot_frame(), first, "the show is not animating")
+        xserver.assert_changes(self.screenshot_frame, first, "the show is not animating")
         xdotool("key", "a")
         self.assert_ended_by_exit_sequence(show)
 
@@ -318,7 +318,7 @@ class WindowsTest(common.ChildrenTestCase):
                 xdotool("mousemove", str(SCREEN[0] // 2 + 2), str(SCREEN[1] // 2 + 1))  # a shaking desk
                 time.sleep(0.3)
                 self.assertIsNone(saver.poll(), "a move of two pixels ended the screensaver")
-                self.assertNotEqual(self.screenshot_frame(), first, "the screensaver is not animating")
+                xserver.assert_changes(self.screenshot_frame, first, "the screensaver is not animating")
                 if ends_by == "key":
                     xdotool("key", "shift")  # any key, a bare Shift too, as Windows' own savers
                 elif ends_by == "move":

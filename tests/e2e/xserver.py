@@ -57,6 +57,17 @@ def window_named(title, env, what, timeout=10):
     raise AssertionError("no %s window appeared" % what)
 
 
+def assert_changes(look, first, what, timeout=30):
+    """Looks again (`look()`) until what is seen differs from `first`. A moment's look is not
+    enough on a loaded machine: a sanitizer build's show can stand still for a second there,
+    and its frames come round again; `what` names the change in the failure."""
+    end = time.time() + timeout
+    while look() == first:
+        if time.time() > end:
+            raise AssertionError("%s: still %r after %d s" % (what, first, timeout))
+        time.sleep(0.2)
+
+
 def require_tools(script, tools):
     """Ends the script with one plain line when a program it runs is not installed."""
     for tool in tools:
