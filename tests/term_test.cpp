@@ -189,6 +189,7 @@ struct Terminal {
     int handle = -1;                        // the socket given as this descriptor, stdin/stdout /dev/null
     bool background = false;                // started in a process group of its own
     bool tcp = false;                       // the socket a TCP connection over loopback
+    int suspendAfterFrames = -1;            // kill -TSTP once this many frames have come (-1: never)
 };
 
 struct Session {
@@ -303,6 +304,7 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
         held.clear();
     };
     std::vector<char> buffer(t.readPiece);
+    bool suspended = false;
     size_t keySent = 0;  // bytes of the key written so far, one a pause, reading meanwhile
     auto nextKeyByte = std::chrono::steady_clock::now();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -324,6 +326,12 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
         s.frames = static_cast<int>(count(s.out, t.frameMark));
         if (s.keyAt == std::string::npos && t.keyAfterFrames >= 0 && s.frames >= t.keyAfterFrames)
             s.keyAt = s.out.size();
+        // The pty's session is the program's own, an orphaned process group: the stop
+        // itself is discarded, and the program goes on at once, as after `fg`.
+        if (!suspended && t.suspendAfterFrames >= 0 && s.frames >= t.suspendAfterFrames) {
+            kill(pid, SIGTSTP);
+            suspended = true;
+        }
         if (t.pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(t.pauseMs));
     }
     close(fd);  // a socket's caller hangs up once the stream has ended
@@ -1152,6 +1160,61 @@ TEST(TermStream, AKittyPictureCutShortIsEnded) {
         EXPECT_EQ(count(s.out, "\x1b_G"), count(s.out, "\x1b\\"));
     }
     EXPECT_GT(cut, 0) << "the key cut no picture short";
+}
+
+// kill -TSTP in the middle of a picture on a slow line: the suspension ends the open
+// string (and a kitty picture's wait) itself, so what was left of that frame must not follow
+// once the show goes on: outside its strings it would be shown as text (base64 or sixel
+// data) until the next frame. A terminal's reading of the stream: no text but the farewell.
+TEST(TermStream, ASuspensionInAPictureLeavesNoneOfItAsText) {
+    struct Case {
+        const char* mode;
+        const char* frameMark;
+        bool sixel;
+    };
+    for (const Case& c : {Case{"kitty", "\x1b_Ga=T", false}, Case{"sixel", "\x1bP", true}}) {
+        for (int suspendAfter : {2, 3}) {
+            SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(suspendAfter));
+            Terminal t;
+            t.sixel = c.sixel;
+            t.frameMark = c.frameMark;
+            t.suspendAfterFrames = suspendAfter;
+            t.keyAfterFrames = suspendAfter + 2;  // a whole picture drawn again first
+            t.readPiece = 1000 + 331 * static_cast<size_t>(suspendAfter);
+            t.pauseMs = 10;
+            const Session s = runTerm({"--mode", c.mode}, t);
+            expectFarewellLast(s, true);
+            const size_t farewell = s.out.rfind(LEAVE);
+            ASSERT_GE(count(s.out.substr(0, farewell), LEAVE), 1) << "the suspension did not give the terminal back";
+            // Ground text, outside strings (ESC P, ESC _ to ESC \) and control sequences.
+            std::string text;
+            enum { GROUND, ESCAPE, CONTROL, STRING, STRING_ESCAPE } state = GROUND;
+            for (size_t i = 0; i < farewell; ++i) {
+                const unsigned char b = static_cast<unsigned char>(s.out[i]);
+                switch (state) {
+                    case GROUND:
+                        if (b == 0x1b)
+                            state = ESCAPE;
+                        else if (b >= 0x20)
+                            text += static_cast<char>(b);
+                        break;
+                    case ESCAPE:
+                        state = b == '[' ? CONTROL : b == 'P' || b == '_' ? STRING : GROUND;
+                        break;
+                    case CONTROL:
+                        if (b >= 0x40 && b <= 0x7e) state = GROUND;
+                        break;
+                    case STRING:
+                        if (b == 0x1b) state = STRING_ESCAPE;
+                        break;
+                    case STRING_ESCAPE:
+                        state = b == '\\' ? GROUND : STRING;
+                        break;
+                }
+            }
+            EXPECT_EQ(text, "") << "shown as text";
+        }
+    }
 }
 
 // A TCP socket whose caller reads slowly (about 10 KB/s through a small receive buffer)

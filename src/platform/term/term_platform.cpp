@@ -106,7 +106,8 @@ bool endingNow() {
 // `picture`: a sixel or kitty frame, which a key may cut short, so that a slow line does
 // not hold the key for the rest of the frame; an end signal may cut any write. What was
 // cut is ended at once; the show then ends the usual way (answers still on their way are
-// waited for before the line is given back). True when all the bytes went.
+// waited for before the line is given back). A suspension drops the rest of any write: it
+// ended what was open, and everything is drawn again. True when all the bytes went.
 bool writeOut(const std::string& bytes, bool picture = false) {
     if (lineGone) return false;
     const std::string escaped = choices.telnet ? telnetEscaped(bytes) : std::string();

@@ -37,12 +37,15 @@ void releaseLine(std::string_view closing = {});
 // input is reset, and the caller loses what it had not read yet: the farewell.
 void finishLine(int ms);
 
-enum class WriteResult { DONE, CUT, GONE, STOPPED };
+enum class WriteResult { DONE, CUT, GONE, STOPPED, SUSPENDED };
 // Writes all the bytes, reading input into `input` (when given) while the line is busy.
 // A socket is given no more than a little beyond what it has sent on, so that what is
 // written can still be stopped: after input came, `stop` (when given) is asked, and
 // true leaves the rest unwritten (STOPPED). CUT (only when reading input): an end signal
-// came during the call; GONE: the line is closed. `written` (when given) gets how many bytes went.
+// came during the call; GONE: the line is closed; SUSPENDED (only when reading input): the
+// show was suspended meanwhile, and the suspension has ended what was open and asks for
+// everything drawn again, so the rest would only land as text. `written` (when given) gets
+// how many bytes went.
 WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)() = nullptr, size_t* written = nullptr);
 // True when the line would take more now: nothing much is waiting to be sent.
 bool lineReady();

@@ -30,6 +30,7 @@ int settingsFd = -1;  // the terminal whose settings are changed (none for a soc
 termios saved, raw;
 volatile std::sig_atomic_t taken;  // raw and entered; the leave sequence is owed
 volatile std::sig_atomic_t endSignal, resizeSignal;
+volatile std::sig_atomic_t suspensions;  // how often the show has been suspended and gone on
 
 // Copies for the crash handler, which may use only async-signal-safe calls.
 char leaveBytes[256];
@@ -93,6 +94,7 @@ extern "C" void onSuspend(int) {
         writeAllRaw(enterBytes, enterSize);
         taken = 1;
         resizeSignal = 1;  // a new layout draws every cell again
+        suspensions = suspensions + 1;
     }
     errno = saveErrno;
 }
@@ -256,6 +258,7 @@ WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()
     // it: one that came in a write (which then returns early) as well as one in poll, or
     // a line that takes nothing more would hold it. The farewell is written in full.
     const bool signalled = endSignal != 0;
+    const std::sig_atomic_t suspended = suspensions;
     while (!bytes.empty()) {
         if (input && endSignal && !signalled) return result(WriteResult::CUT);
         const bool held = kind == LineKind::SOCKET && unsentOnSocket() > HELD_AT_MOST;
@@ -271,6 +274,9 @@ WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()
         }
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return result(WriteResult::GONE);
         if (held || !(fds[0].revents & POLLOUT)) continue;
+        // Looked at last before a piece goes: a suspension that came in the poll or the
+        // write before has already ended what was open.
+        if (input && suspensions != suspended) return result(WriteResult::SUSPENDED);
         const size_t piece = std::min(bytes.size(), static_cast<size_t>(WRITE_PIECE));
         const ssize_t n =
             kind == LineKind::SOCKET ? send(OUT, bytes.data(), piece, MSG_NOSIGNAL) : write(OUT, bytes.data(), piece);
