@@ -128,18 +128,22 @@ def own_lines(err):
     return lines
 
 
-def screenshot_frame(tmp, window="root", board=None):
+def screenshot_frame(tmp, window="root", board=None, timed=False):
     """The frame number the display (or one window) shows, on black bars, or an assertion with the closest one
-    (of the show of a board file, when one is given)."""
+    (of the show of a board file, when one is given). With `timed`, (frame, when): the middle of the
+    screenshot that showed it, on the monotonic clock."""
     last = None
     for _ in range(4):  # a screenshot taken while the window is being redrawn is retried
         shot = os.path.join(tmp, "shot.ppm")
+        before = time.monotonic()
         subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot], check=True,
                        env=x_env())
+        when = (before + time.monotonic()) / 2
         r = subprocess.run([FINDER, *(["--board", board] if board else []), "--black-bars", shot],
                            capture_output=True, text=True)
         if r.returncode == 0:
-            return int(r.stdout.split()[0])
+            frame = int(r.stdout.split()[0])
+            return (frame, when) if timed else frame
         last = r.stdout + r.stderr
     raise AssertionError("the screen shows no frame of the show exactly: closest (frame, differing pixels): " + last)
 
@@ -348,13 +352,10 @@ class WindowTest(unittest.TestCase):
     def test_paced_to_thirty_frames_a_second(self):
         show = self.start()
         show.wait_for_window()
-        t0 = time.monotonic()
-        first = screenshot_frame(self.tmp)
-        t0 = (t0 + time.monotonic()) / 2
+        # Timed by the screenshots themselves: one taken during a redraw is taken again.
+        first, t0 = screenshot_frame(self.tmp, timed=True)
         time.sleep(3)
-        t1 = time.monotonic()
-        last = screenshot_frame(self.tmp)
-        t1 = (t1 + time.monotonic()) / 2
+        last, t1 = screenshot_frame(self.tmp, timed=True)
         rate = ((last - first) % 1920) / (t1 - t0)
         # Never faster than the pace; slower when the machine is busy, so below it only a rate
         # far off (half the pace) fails an optimised build. The schedule itself is pinned
