@@ -71,18 +71,6 @@ def mismatch(a, b):
     return WIDTH * HEIGHT - ImageChops.lighter(ImageChops.lighter(d[0], d[1]), d[2]).histogram()[0]
 
 
-def picture_box(shot):
-    """The rectangle (x, y, width, height) of the pixels that are not the background."""
-    width, height = shot.size
-    px = shot.load()
-    rows = [y for y in range(height) if any(px[x, y] != BACKGROUND for x in range(0, width, 4))]
-    if not rows:
-        return None
-    middle = (rows[0] + rows[-1]) // 2
-    columns = [x for x in range(width) if px[x, middle] != BACKGROUND]
-    return columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1
-
-
 def sampled(shot, box, dx=0, dy=0):
     """The picture in `box` as 320x200: the pixel in the middle of each source pixel's
     rectangle, the rectangles moved by (dx, dy) source pixels."""
@@ -199,7 +187,7 @@ class KittyTest(unittest.TestCase):
         end = time.time() + timeout
         while time.time() < end:
             shot = self.screenshot(window)
-            box = picture_box(shot)
+            box = common.picture_box(*shot.size, shot.tobytes(), BACKGROUND)
             if box and box[2] >= WIDTH and box[3] >= HEIGHT:
                 best, count = self.best_frame(sampled(shot, box))
                 if count <= TOLERANCE:

@@ -56,17 +56,6 @@ def read_ppm(path):
     return width, height, data[fields.end():]
 
 
-def picture_box(width, height, rgb):
-    """The rectangle of pixels that are not xterm's background."""
-    bg = bytes(BACKGROUND)
-    rows = [y for y in range(height) if rgb[3 * width * y:3 * width * (y + 1)] != bg * width]
-    if not rows:
-        return None
-    columns = [x for x in range(width) for y in (rows[0], rows[len(rows) // 2], rows[-1])
-               if rgb[3 * (width * y + x):3 * (width * y + x) + 3] != bg]
-    return min(columns), rows[0], max(columns) - min(columns) + 1, rows[-1] - rows[0] + 1
-
-
 class XtermTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="bbstro-xterm-test-")
@@ -97,7 +86,7 @@ class XtermTest(unittest.TestCase):
             shot = os.path.join(self.dir, "shot.ppm")
             subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot],
                            check=True, env=x_env())
-            box = picture_box(*read_ppm(shot))
+            box = common.picture_box(*read_ppm(shot), BACKGROUND)
             if box and box[2:] == (320, 200):
                 r = subprocess.run([FINDER, "--at", str(box[0]), str(box[1]), "--tolerance", str(TOLERANCE), shot],
                                    capture_output=True, text=True)
@@ -124,7 +113,7 @@ class XtermTest(unittest.TestCase):
         subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot],
                        check=True, env=x_env())
         width, height, rgb = read_ppm(shot)
-        box = picture_box(width, height, rgb)
+        box = common.picture_box(width, height, rgb, BACKGROUND)
         cell_width, cell_height = width // 80, height // 30
         # Centred to the cell: (text area - picture) / 2, in whole cells.
         self.assertEqual((box[0], box[1]), ((width - 320) // 2 // cell_width * cell_width,
