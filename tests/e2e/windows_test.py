@@ -537,12 +537,13 @@ class WindowsTest(common.ChildrenTestCase):
         self.assert_only_the_old_file_in(where)
 
         # Ctrl+C half way: the temporary goes, the old file stays.
-        self.assert_ctrl_c_half_way_leaves_the_old_file()
+        self.assert_ctrl_c_left_the_old_file(*self.ctrl_c_half_way("interrupted"))
 
-    def assert_ctrl_c_half_way_leaves_the_old_file(self, tracer=()):
-        """Ctrl+C once the recording's temporary file is there; `tracer` is a command that
-        runs wine (and has it as its child)."""
-        where = self.old_file_in("interrupted")
+    def ctrl_c_half_way(self, name, tracer=()):
+        """Ctrl+C once the recording's temporary file is there, in a folder `name` holding an
+        old show.gif; `tracer` is a command that runs wine (and has it as its child). Returns
+        the status, stderr and the folder."""
+        where = self.old_file_in(name)
         recording = subprocess.Popen([*tracer, WINE, exe("bbstro-record.exe"), "--frames", "100000", "-o", "show.gif"],
                                      env=wine_env(), cwd=where, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.procs.append(recording)
@@ -556,9 +557,12 @@ class WindowsTest(common.ChildrenTestCase):
         else:
             recording.send_signal(signal.SIGINT)
         _, err = recording.communicate(timeout=60)
+        return recording.returncode, err, where
+
+    def assert_ctrl_c_left_the_old_file(self, status, err, where):
         # The status the system's own Ctrl+C handler ends a process with (STATUS_CONTROL_C_EXIT),
         # of which wine hands the low byte on: an exit, not a crash nor a signal's death.
-        self.assertEqual(recording.returncode, 0xC000013A & 0xFF, err)
+        self.assertEqual(status, 0xC000013A & 0xFF, err)
         self.assertIn(b"Ctrl+C", err)
         self.assert_only_the_old_file_in(where)
 
@@ -574,9 +578,15 @@ class WindowsTest(common.ChildrenTestCase):
             self.skipTest("no libgcc_s.so.1 where glibc loads it from")
         if subprocess.run(["strace", "-o", "/dev/null", "true"], capture_output=True).returncode != 0:
             self.skipTest("strace may not trace here (no ptrace in this container)")
-        self.assert_ctrl_c_half_way_leaves_the_old_file(
-            tracer=("strace", "-f", "-o", "/dev/null", "-P", unwinder, "-e", "trace=openat",
-                    "-e", "inject=openat:delay_exit=1500000"))
+        tracer = ("strace", "-f", "-o", "/dev/null", "-P", unwinder, "-e", "trace=openat",
+                  "-e", "inject=openat:delay_exit=1500000")
+        for attempt in range(3):
+            status, err, where = self.ctrl_c_half_way("slowed-%d" % attempt, tracer)
+            # On a loaded machine strace itself has lost track of its tracees' events, once
+            # (and wine then died of a SIGSEGV): such a run tells nothing of the program.
+            if b"strace: dispatch_event:" not in err:
+                break
+        self.assert_ctrl_c_left_the_old_file(status, err, where)
 
     def test_a_directory_nobody_may_write_in_leaves_the_old_file(self):
         # Made read-only for us, or, for root (who may write anywhere), a read-only mount
