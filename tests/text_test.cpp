@@ -1,6 +1,7 @@
 // text_test.cpp -- the glyph table, shadowed text and the two pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>

@@ -29,6 +29,7 @@
 //
 // The frames are computed in-process with the plain yardstick routines, and their
 // colours from the palette's 6-bit levels by bit replication, as the window shows them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
