@@ -298,8 +298,9 @@ BoardData sampleBoard() {
 
 // The longest text each line takes when every character has ink in all eight columns
 // (board.cmake's limits): the build refuses one more.
+using BoardText = const char* BoardData::*;  // an alias: clang-format 14 and 19 agree on its spacing
 struct Room {
-    const char* BoardData::*text;
+    BoardText text;
     int room;
 };
 const Room ROOMS[] = {
