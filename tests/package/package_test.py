@@ -19,6 +19,7 @@ import gzip
 import hashlib
 import os
 import re
+import shutil
 import stat
 import struct
 import subprocess
@@ -149,22 +150,35 @@ class Package(unittest.TestCase):
         with open(os.path.join(user, "bbstro", "board.toml"), "w", encoding="utf-8") as f:
             f.write('name = "THE USER"\n')
         made = not os.path.exists("/etc/bbstro")
+        # In a chroot whose root is not a mount point, unshare cannot make the namespace's
+        # mounts private (the root's propagation cannot be changed), and a bind mount there
+        # could reach the host's namespace; so there, where this machine has no /etc/bbstro,
+        # the test's file goes into one the test makes and removes.
+        private = run("unshare", "--mount", "--propagation", "private", "true").returncode == 0
+        if not private and not made:
+            self.skipTest("/etc/bbstro is this machine's and no private mount namespace can be had here "
+                          "(the root is not a mount point): the machine's board is not replaced")
         if made:
             os.mkdir("/etc/bbstro")  # an empty mount point: a program finds no board in it
         try:
+            if not private:
+                shutil.copy(os.path.join(machine, "board.toml"), "/etc/bbstro/board.toml")
             program = os.path.join(root, "usr/games/bbstro-record")
             for config, name in ((None, "THE MACHINE"), (user, "THE USER")):
                 env = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME",)}
                 env["HOME"] = WORK  # no ~/.config/bbstro here
                 if config:
                     env["XDG_CONFIG_HOME"] = config
-                r = run("unshare", "--mount", "--propagation", "private", "sh", "-c",
-                        'mount --bind "$0" /etc/bbstro && exec "$1" --print-board', machine, program, env=env)
+                if private:
+                    r = run("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            'mount --bind "$0" /etc/bbstro && exec "$1" --print-board', machine, program, env=env)
+                else:
+                    r = run(program, "--print-board", env=env)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn('\nname = "%s"\n' % name, r.stdout)
         finally:
             if made:
-                os.rmdir("/etc/bbstro")
+                shutil.rmtree("/etc/bbstro", ignore_errors=True)
 
 
 def tree_of(top):
