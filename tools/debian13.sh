@@ -94,8 +94,8 @@ git -C "$root/bbstro" add -A
 # this network's, which npm must pass) are trusted there too, as on a fresh machine of
 # this network: the project's own commands stay as a user runs them.
 cat >"$root/debian13-run.sh" <<'EOF'
-#!/bin/sh
-set -eu
+#!/bin/bash
+set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 cd /bbstro
 apt-get -qq update
@@ -129,7 +129,7 @@ case "$1" in
         make deb JOBS="$JOBS" >/tmp/deb.log 2>&1 || { cat /tmp/deb.log; exit 1; }
         deb=$(ls build/deb/bbstro_*.deb)
         apt-get -y -qq install "./$deb" >/dev/null
-        sum=$(/usr/bin/bbstro-record --frames 1920 --format raw --output - | sha256sum | cut -d' ' -f1)
+        sum=$(/usr/games/bbstro-record --frames 1920 --format raw --output - | sha256sum | cut -d' ' -f1)
         case "$sum" in
             9cc823c5*) echo "debian13.sh: $deb installed; its 1920 frames are the default show's ($sum)" ;;
             *) echo "debian13.sh: the installed package's 1920 frames have sha256 $sum, not the default show's" >&2
