@@ -3,6 +3,7 @@
 #include "platform/common/text_cells.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/platform.h"
 #include "text/cp437.h"
@@ -174,9 +175,13 @@ TextCell textPen(const ColourRegisters& colours, int count) {
 
 void textModeCells(const Surface& screen, const ColourRegisters& colours, int columns, int rows, bool brightBackgrounds,
                    std::vector<TextCell>& cells, bool withText) {
+    assert(columns > 0 && rows > 0);
     std::vector<uint8_t> halves;
     halfCellColours(screen, colours, columns, rows, halves);
     cells.resize(static_cast<size_t>(columns) * rows);
+    // Two halves a cell, row by row: a grid of another size would put every cell's colours
+    // in another cell's place.
+    assert(halves.size() == 2 * cells.size());
     const auto dark = [&](uint8_t c) {
         return static_cast<uint8_t>(!brightBackgrounds && c >= DARK_TEXT_COLOURS ? c - DARK_TEXT_COLOURS : c);
     };
@@ -191,10 +196,14 @@ void textModeCells(const Surface& screen, const ColourRegisters& colours, int co
     if (!page) return;
     TextCell pen = textPen(colours);
     pen.bg = dark(pen.bg);
-    for (const CellLine& line : pageLinesInCells(*page, columns, rows))
+    for (const CellLine& line : pageLinesInCells(*page, columns, rows)) {
+        // A line outside its row would run on into the next row's cells.
+        assert(line.row >= 0 && line.row < rows && line.column >= 0 &&
+               line.column + static_cast<int>(line.text.size()) <= columns);
         for (size_t k = 0; k < line.text.size(); ++k)
             cells[static_cast<size_t>(line.row) * columns + line.column + static_cast<int>(k)] = {line.text[k], pen.fg,
                                                                                                   pen.bg};
+    }
 }
 
 // A view of code page 437's one table (text/cp437.h) for the writers that index it.
