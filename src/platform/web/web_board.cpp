@@ -12,6 +12,7 @@
 #include "text/board_check.h"
 #include "text/board_file.h"
 #include "text/cp437.h"
+#include "text/trimmed.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -31,12 +32,6 @@ std::string answer;  // the text returned last
 // Separators of the editor's values: no key types them.
 constexpr char VALUE_END = '\x1F';
 constexpr char SETTING_END = '\x1E';
-
-std::string trimmed(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
 
 int characters(std::string_view utf8) {
     int n = 0;

@@ -32,20 +32,8 @@ char text[8192];
 int textUsed;
 
 void put(char32_t c) {
-    char bytes[3];
-    int n = 1;
-    if (c < 0x80) {
-        bytes[0] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 2;
-    } else {  // code page 437 has nothing beyond U+FFFF
-        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 3;
-    }
+    char bytes[4];
+    const int n = utf8Of(c, bytes);
     if (textUsed + n >= static_cast<int>(sizeof text)) return;
     std::memcpy(text + textUsed, bytes, static_cast<size_t>(n));
     textUsed += n;
