@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "../reference/reference_show.h"
-#include "driver/board_start.h"
+#include "platform/start/board_start.h"
 #include "driver/driver.h"
 #include "driver/farewell.h"
 #include "platform/platform.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "driver/board_in_effect.h"
-#include "driver/board_start.h"
+#include "platform/start/board_start.h"
 #include "driver/driver.h"
 #include "platform/common/utf8_command_line.h"
 #include "platform/os/files.h"

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "driver/board_start.h"
+#include "platform/start/board_start.h"
 #include "driver/driver.h"
 #include "platform/saver/saver.h"
 

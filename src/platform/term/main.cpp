@@ -7,7 +7,7 @@
 #include <iostream>
 #include <map>
 
-#include "driver/board_start.h"
+#include "platform/start/board_start.h"
 #include "driver/driver.h"
 #include "platform/term/drop_file.h"
 #include "platform/term/term.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/board_start.h"
+#include "platform/start/board_start.h"
 #include "driver/driver.h"
 #include "platform/common/utf8_command_line.h"
 #include "platform/window/window.h"

@@ -1,5 +1,5 @@
 // board_start.cpp -- reading the run's board file, over the board the build put in.
-#include "driver/board_start.h"
+#include "platform/start/board_start.h"
 
 #include <filesystem>
 #include <fstream>
