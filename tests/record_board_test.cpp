@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/board_in_effect.h"
 #include "record_run.h"
 #include "types.h"
 
@@ -31,12 +32,15 @@ TEST(RecordBoard, PrintCheckAndRecordABoardFile) {
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("\nname = \"F\xC3\xB6rde\"\n"), std::string::npos) << printed.out;
     EXPECT_NE(printed.out.find("\npage_a.line_4 = \"\xE2\x95\x94\xE2\x95\x90 GeRmAnY"), std::string::npos);
-    EXPECT_NE(printed.out.find("\ndial_1 = \"+00 555 0100\"\n"), std::string::npos);  // the build's, kept
+    EXPECT_NE(printed.out.find("\ndial_1 = \"" + std::string(builtBoard().dial1) + "\"\n"),
+              std::string::npos);  // the build's, kept
     writeText(dir.path + "/copy.toml", printed.out);
     const ToolRun checked = record({"--check-board", "copy.toml"}, dir.path);
     EXPECT_EQ(checked.status, 0) << checked.err;
     EXPECT_EQ(checked.out, "copy.toml: the board is fine\n");
-    EXPECT_EQ(record({"--print-board", "--board", "copy.toml"}, dir.path).out, printed.out);
+    // The same board, but for the first line, which names the file it came from.
+    const auto body = [](const std::string& text) { return text.substr(text.find('\n')); };
+    EXPECT_EQ(body(record({"--print-board", "--board", "copy.toml"}, dir.path).out), body(printed.out));
 
     const auto raw = [&](const std::vector<std::string>& board, const std::string& name) {
         std::vector<std::string> args = {"--frames", "128", "-o", name};
@@ -89,7 +93,7 @@ TEST(RecordBoard, ABadBoardStopsTheRunBeforeAnyOutput) {
         EXPECT_EQ(r.out, "");
     }
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--check-board", "bad.toml", "-o", "x.gif"}, {"--print-board", "-o", "x.gif"}}) {
+             {"--check-board", "bad.toml", "-o", "x.gif"}, {"--check-board", "bad.toml", "--print-board"}}) {
         const ToolRun r = record(args, dir.path);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("usage: bbstro-record"), std::string::npos) << r.err;
