@@ -271,6 +271,7 @@ test("index.html?board=: a good board shown; a refused, a missing or an unreadab
     ["another origin that allows it", `${site.origin}/index.html?board=${encodeURIComponent(`${boards.origin}/good.toml`)}`, "show"],
     ["refused", `${site.origin}/index.html?board=refused.toml`, /refused/],
     ["missing", `${site.origin}/index.html?board=missing.toml`, /could not be fetched: HTTP 404/],
+    ["empty", `${site.origin}/index.html?board=`, /^The address of the board file after \?board= is empty/],
     ["another origin that does not allow it",
      `${site.origin}/index.html?board=${encodeURIComponent(`${closedBoards.origin}/good.toml`)}`, /could not be fetched/],
   ];
@@ -286,8 +287,12 @@ test("index.html?board=: a good board shown; a refused, a missing or an unreadab
       await page.waitForSelector("#notice:not([hidden])");
       const notice = await page.locator("#notice").textContent();
       assert.match(notice, expected, `${what}: ${notice}`);
-      if (what === "refused") for (const line of nativeFaults(good.replace("good", "refused"))) {
-        assert.ok(notice.includes(line.replace(/^.*?refused\.toml/, "refused.toml")), `${what}: lacks ${line}`);
+      if (what === "refused") {
+        // One fault a line, each as the programs say it.
+        const lines = (await page.locator("#notice").innerText()).split("\n").map((l) => l.trim());
+        const native = nativeFaults(good.replace("good", "refused"));
+        assert.ok(native.length >= 2, "the refused board has one fault");
+        for (const line of native) assert.ok(lines.includes(line.replace(/^.*?refused\.toml/, "refused.toml")), `${what}: lacks ${line}`);
       }
       await page.waitForTimeout(300);
       const shown = await page.evaluate(() => ({ frame: document.getElementById("show").dataset.frame,
@@ -298,6 +303,50 @@ test("index.html?board=: a good board shown; a refused, a missing or an unreadab
     // (a CORS refusal is logged by the browser itself)
     assert.deepEqual(errors.filter((e) => !/CORS|Failed to load|ERR_FAILED|404/.test(e)), [], what);
     await page.close();
+  }
+});
+
+test("index.html?board=: said at once while it loads; a site that never answers is named after 10 s; no poster fetched",
+     async () => {
+  // A host that takes the connection and never answers.
+  const { createServer } = await import("node:net");
+  const sockets = [];
+  const silent = createServer((socket) => sockets.push(socket));
+  await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+  const boardUrl = `http://127.0.0.1:${silent.address().port}/board.toml`;
+  try {
+    for (const [what, url] of [["a host that never answers", boardUrl], ["a good board", "good.toml"]]) {
+      const { page, errors } = await watchedPage(browser);
+      const asked = [];
+      page.on("request", (r) => asked.push(r.url()));
+      let release;
+      const held = new Promise((r) => { release = r; });
+      await page.route("**/good.toml", async (route) => { await held; await route.continue(); });
+      await page.goto(`${site.origin}/index.html?board=${encodeURIComponent(url)}`);
+      const loading = page.locator("#loading");
+      await loading.waitFor({ state: "visible", timeout: 2000 });
+      assert.equal(await loading.textContent(), `Loading the board from ${url}…`, what);
+      assert.equal(await loading.getAttribute("role"), "status");
+      if (what === "a good board") {
+        release();
+        await page.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
+        assert.equal(await loading.isVisible(), false, "the loading line stays over the show");
+      } else {
+        const started = Date.now();
+        await page.waitForSelector("#notice:not([hidden])", { timeout: 15000 });
+        assert.ok(Date.now() - started >= 8000, "the page gave up before 10 s");
+        const notice = await page.locator("#notice").textContent();
+        assert.equal(notice, `The board file ${url} did not come within 10 seconds: the site that holds it does not answer. ` +
+                             "Try again later, or put the file on another site.");
+        assert.equal(await loading.isVisible(), false);
+      }
+      assert.deepEqual(asked.filter((u) => u.endsWith("poster.png")), [], `${what}: poster.png fetched`);
+      assert.deepEqual(errors.filter((e) => !/ERR_|Failed to load/.test(e)), [], what);
+      await page.close();
+    }
+  } finally {
+    for (const socket of sockets) socket.destroy();
+    silent.close();
   }
 });
 
@@ -334,7 +383,7 @@ test("the editor gives the link and the iframe for a board file's address", asyn
   const link = await page.locator("#share-link").inputValue();
   assert.equal(link, `${site.origin}/index.html?board=${encodeURIComponent(`${boards.origin}/good.toml`)}`);
   const snippet = await page.locator("#embed-code").inputValue();
-  assert.match(snippet, /^<iframe src="[^"]+" width="640" height="480" title="VeLMoRiNDe BBS" style="border:0"><\/iframe>$/);
+  assert.match(snippet, /^<iframe src="[^"]+" title="VeLMoRiNDe BBS" style="border: 0; width: 100%; aspect-ratio: 4 \/ 3"><\/iframe>$/);
   // The snippet works in another page.
   const host = await browser.newPage();
   await host.setContent(snippet.replace(/&#38;/g, "&"));

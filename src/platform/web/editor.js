@@ -288,7 +288,7 @@
     document.getElementById("share-link").value = link;
     const name = cString(show, show.bbstro_text(0));
     document.getElementById("embed-code").value =
-      `<iframe src="${escapeHtml(link)}" width="640" height="480" title="${escapeHtml(`${name} BBS`)}" style="border:0"></iframe>`;
+      `<iframe src="${escapeHtml(link)}" title="${escapeHtml(`${name} BBS`)}" style="border: 0; width: 100%; aspect-ratio: 4 / 3"></iframe>`;
   };
   boardUrl.addEventListener("input", updateShare);
   boardChanged();

@@ -146,3 +146,36 @@ EXPORT(bbstro_bench_shade) void bbstroBenchShade(int count) {
         shadeFrame(backBuffer, heightMap, lightTable, lightPath1[k], lightPath2[k]);
     }
 }
+
+// The 8x8 font the pages are drawn with, for the page's farewell on a phone (2,048 bytes,
+// as romFont8x8 gives them).
+EXPORT(bbstro_font) const uint8_t* bbstroFont() { return romFont8x8(); }
+
+// ---- what the editor's preview calls ------------------------------------------------------
+
+namespace {
+int heldPage;  // 0: the pages alternate; 1: the first page only; 2: the second only
+}
+
+// Which page the frames from the next one on draw: 0 both in turn, as the show does; 1 the
+// first, 2 the second (the lights move on either way).
+EXPORT(bbstro_hold_page) void bbstroHoldPage(int page) { heldPage = page; }
+
+// One frame of the preview: as bbstro_frame, with the page held.
+EXPORT(bbstro_preview_frame) void bbstroPreviewFrame() {
+    if (heldPage != 0) {
+        const auto next = static_cast<uint8_t>(show.frameCounter + 1);
+        const auto page = static_cast<uint8_t>(heldPage == 2 ? PAGE_B_BIT : 0);
+        show.frameCounter = static_cast<uint8_t>(((next & ~PAGE_B_BIT) | page) - 1);
+    }
+    bbstroFrame();
+}
+
+// Draws the show's frame `number` (from 1) exactly as the show draws it, and goes on from
+// there: the still preview, redrawn after every change.
+EXPORT(bbstro_show_frame) void bbstroShowFrame(long number) {
+    show.frameCounter = static_cast<uint8_t>((number - 1) & 0xFF);
+    show.pathIndex = static_cast<int>(((number - 1) * PATH_STEP) % LIGHT_PATH_LENGTH);
+    framesShown = number - 1;
+    bbstroFrame();
+}
