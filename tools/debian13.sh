@@ -116,11 +116,11 @@ case "$1" in
         set -e
         if [ "$status" -ne 2 ]; then
             cat /tmp/run.log
-            echo "debian13.sh: make run without a display ended with $status, not 2 and its line" >&2
+            echo "debian13.sh: make run without a display ended with $status, not 2" >&2
             exit 1
         fi
-        tail -n 1 /tmp/run.log
-        tools/install-deps.sh deb
+        echo "debian13.sh: make run without a display: $(grep '^bbstro' /tmp/run.log | tail -n 1)"
+        tools/install-deps.sh deb >/tmp/deps.log 2>&1 || { cat /tmp/deps.log; exit 1; }
         cmake --build --preset release -j "$JOBS" \
             --target bbstro-record bbstro_tests bbstro_default_board_tests bbstro_record_tests >/dev/null
         for t in bbstro_tests bbstro_default_board_tests bbstro_record_tests; do

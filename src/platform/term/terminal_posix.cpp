@@ -229,7 +229,9 @@ void finishLine(int ms) {
             continue;
         }
         int unread = 0;  // what the caller has not read yet of what was sent
-        if (ioctl(OUT, TIOCOUTQ, &unread) == 0 && unread == 0 && (quiet += 50) >= QUIET_MS) break;
+        if (ioctl(OUT, TIOCOUTQ, &unread) != 0 || unread != 0) continue;
+        quiet += 50;
+        if (quiet >= QUIET_MS) break;
     }
     close(IN);
     close(OUT);
