@@ -12,7 +12,7 @@ web=(emscripten dpkg-dev nodejs npm python3 chromium)
 # The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
 # unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
 # thread's end under wine) to test them.
-windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick
+windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick groff-base
          wine64 googletest strace)
 # The board file fuzzer (libFuzzer is clang's).
 fuzz=(clang-14 libfuzzer-14-dev)
