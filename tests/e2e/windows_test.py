@@ -147,12 +147,18 @@ class WindowsTest(common.ChildrenTestCase):
     def test_zip_holds_the_programs_and_texts_and_the_exes_need_no_dll_and_carry_their_resources(self):
         with zipfile.ZipFile(ZIP) as z:
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
-        for wanted in ("bbstro.exe", "bbstro-record.exe", "bbstro.scr", "README.txt", "LICENSE.txt",
+        for wanted in ("bbstro.exe", "bbstro-record.exe", "bbstro.scr", "README.txt", "board-keys.txt", "LICENSE.txt",
                        "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/zlib.txt",
                        "licences/font-SDL2_gfx.txt", "licences/mingw-w64.txt"):
             self.assertIn(wanted, names)
         self.assertEqual([n for n in names if n.lower().endswith(".dll")], [])
         self.assertIn(b"\r\n", slurp(exe("README.txt")))  # for Notepad
+        # Every key of a board file, beside it: board.toml(5) as plain text.
+        keys = slurp(exe("board-keys.txt")).decode("utf-8")
+        self.assertIn("\r\n", keys)
+        self.assertNotIn("\b", keys)  # no overstrike
+        for key in ("farewell_name", "page_a.line_12", "polish_hq_1", "more_1", "author", "%APPDATA%\\bbstro"):
+            self.assertIn(key, keys)
         self.assertIn(b"winpthreads", slurp(exe("licences/mingw-w64.txt")))  # the runtime linked in
         for program, subsystem in (("bbstro.exe", r"00000003\s+\(Windows CUI\)"),  # console programs
                                    ("bbstro-record.exe", r"00000003\s+\(Windows CUI\)"),
