@@ -250,6 +250,7 @@ int plainDistance(const std::string& a, const std::string& b) {
 TEST(BoardCheck, EveryOneEditTypoOfEveryNameFindsIt) {
     for (const NameSet set : {NameSet::CmakeNames, NameSet::FileKeys}) {
         std::vector<std::string> known;
+        known.reserve(SETTINGS.size());
         for (const BoardSetting& s : SETTINGS) known.emplace_back(set == NameSet::CmakeNames ? s.name : s.key);
         const auto fold = [&](std::string s) {
             for (char& c : s) c = static_cast<char>(set == NameSet::CmakeNames ? std::toupper(c) : std::tolower(c));

@@ -185,7 +185,7 @@ TEST(BoardFile, ThePrintedCommentsSayTheRules) {
         if (equals != std::string::npos && line[0] != '#') commentOf[line.substr(0, equals)] = comment;
     }
     const std::string block = "\xE2\x96\x88";  // U+2588: ink in every column of its cell
-    const auto faultsOf = [](BoardValues values, Board& board) {
+    const auto faultsOf = [](const BoardValues& values, Board& board) {
         std::string said;
         for (const BoardFault& f : checkBoard(values, romFont8x8(), board))
             said += std::string(SETTINGS[f.setting].key) + ": " + f.rule + "\n";
