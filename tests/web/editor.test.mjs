@@ -238,22 +238,22 @@ test("board.toml, the PNGs, the GIF and the farewell taken away are the programs
 test("a board.toml opened fills the form; a refused one is refused with the programs' messages", async () => {
   const { page, errors } = await openEditor();
   await page.setInputFiles("#open-toml", path.join(work, "site", "good.toml"));
-  await page.waitForFunction(() => /opened/.test(document.getElementById("take-away-status").textContent));
+  await page.waitForFunction(() => /opened/.test(document.getElementById("file-status").textContent));
   assert.equal(await fieldOf(page, "page_a.line_5").locator("input").inputValue(), "the test board");
   assert.equal(await fieldOf(page, "world_hq").locator("input").nth(1).inputValue(), "TWO");
   await framesLater(page);
   await assertCanvasIs(page, path.join(work, "site", "good.toml"), "the opened board");
   const refused = path.join(work, "site", "refused.toml");
   await page.setInputFiles("#open-toml", refused);
-  await page.waitForFunction(() => /refused/.test(document.getElementById("take-away-status").textContent));
-  const status = await page.locator("#take-away-status").textContent();
+  await page.waitForFunction(() => /refused/.test(document.getElementById("file-status").textContent));
+  const status = await page.locator("#file-status").textContent();
   for (const line of nativeFaults(refused)) assert.ok(status.includes(line), `the editor does not say: ${line}`);
   // Files too large, just past the limit and far past it (past the module's buffer).
   for (const size of [65537, 300000]) {
     const large = fileOf(`large-${size}.toml`, `# ${"x".repeat(size - 3)}\n`);
     await page.setInputFiles("#open-toml", large);
-    await page.waitForFunction((n) => document.getElementById("take-away-status").textContent.includes(n), path.basename(large));
-    const said = await page.locator("#take-away-status").textContent();
+    await page.waitForFunction((n) => document.getElementById("file-status").textContent.includes(n), path.basename(large));
+    const said = await page.locator("#file-status").textContent();
     for (const line of nativeFaults(large)) assert.ok(said.includes(line), `the editor does not say: ${line} (${said})`);
   }
   // The form and the show keep the opened board.
@@ -395,16 +395,24 @@ test("the editor gives the link and the iframe for a board file's address", asyn
   await page.close();
 });
 
-test("a phone: the form above the show, the show at 4:3 and sharp, nothing wider than the screen", async () => {
+test("a phone: the show above the form and kept in view while typing, at 4:3 and sharp, nothing wider than the screen",
+     async () => {
   const { page, errors } = await openEditor({ viewport: { width: 320, height: 568 }, isMobile: true, hasTouch: true });
+  // A field far down the form, typed into: the show stays on the screen, and so does the field.
+  const field = fieldOf(page, "farewell_3").locator("input");
+  await field.focus();
+  await page.keyboard.type("X");
   const look = await page.evaluate(() => {
-    const form = document.getElementById("board").getBoundingClientRect();
     const canvas = document.getElementById("show").getBoundingClientRect();
-    return { formBottom: form.bottom, canvasTop: canvas.top, ratio: canvas.width / canvas.height, width: canvas.width,
+    const field = document.activeElement.getBoundingClientRect();
+    return { canvasTop: canvas.top, canvasBottom: canvas.bottom, fieldTop: field.top, fieldBottom: field.bottom,
+             ratio: canvas.width / canvas.height, width: canvas.width, scrolled: window.scrollY,
              rendering: getComputedStyle(document.getElementById("show")).imageRendering,
              scrollWidth: document.documentElement.scrollWidth };
   });
-  assert.ok(look.formBottom <= look.canvasTop, JSON.stringify(look));
+  assert.ok(look.scrolled > 1000, `the page did not scroll to the field: ${JSON.stringify(look)}`);
+  assert.ok(look.canvasTop >= 0 && look.canvasBottom <= 568, `the show is out of view: ${JSON.stringify(look)}`);
+  assert.ok(look.fieldTop >= look.canvasBottom && look.fieldBottom <= 568, `the field is hidden: ${JSON.stringify(look)}`);
   assert.ok(Math.abs(look.ratio - 4 / 3) < 0.01, `the show at ${look.ratio}`);
   assert.equal(look.rendering, "pixelated");
   assert.ok(look.width >= 280, `the show is ${look.width} pixels wide`);
@@ -415,9 +423,10 @@ test("a phone: the form above the show, the show at 4:3 and sharp, nothing wider
 
 test("with the keyboard alone: Tab reaches every field and button in order, and typing there redraws the show", async () => {
   const { page, errors } = await openEditor();
-  const controls = await page.evaluate(() => [...document.querySelectorAll("input, button, textarea")].map((e) => e.id));
+  const controls = await page.evaluate(() => [...document.querySelectorAll("input, button, textarea, select")]
+    .filter((e) => !e.closest("[hidden]")).map((e) => e.id));
   const reached = [];
-  for (let k = 0; k < controls.length + 2 && reached.length < controls.length; k++) {
+  for (let k = 0; k < controls.length + 6 && reached.length < controls.length; k++) {
     await page.keyboard.press("Tab");
     const id = await page.evaluate(() => document.activeElement.id);
     if (id && !reached.includes(id)) reached.push(id);
