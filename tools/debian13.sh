@@ -213,6 +213,9 @@ in_own_namespace bash -c '
     mounted=()
     undo() { local i; for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}" 2>/dev/null || true; done; }
     trap undo EXIT
+    # The root a mount point of its own, as on a machine: there unshare can make the
+    # mounts of a namespace private, as the board look-up of the package test does.
+    mount --bind "$root" "$root"; mounted+=("$root")
     mount -t proc proc "$root/proc"; mounted+=("$root/proc")
     mount --rbind /sys "$root/sys"; mounted+=("$root/sys")
     mount --rbind /dev "$root/dev"; mounted+=("$root/dev")
