@@ -113,7 +113,10 @@ class Package(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         for key in ("name", "farewell_name", "page_a.line_4", "mail", "node", "dial_1", "dial_2", "world_hq",
                     "polish_hq_1", "distro_4", "more_2", "page_b.line_15", "farewell_4", "author", "group"):
-            self.assertRegex(r.stdout, r"(?m)^ *(%s)\b" % re.escape(key), "board.toml(5) has no key " + key)
+            # An entry's heading names a key alone, among others (more_1, more_2) or as the
+            # end of a run (distro_1 .. distro_4).
+            self.assertRegex(r.stdout, r"(?m)^ *(?:[\w.]+(?:, | \.\. ))*(%s)\b" % re.escape(key),
+                             "board.toml(5) has no key " + key)
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
         for name, page in pages.items():
             with self.subTest(page=page):
@@ -209,10 +212,12 @@ def tree_of(top):
 
 
 def board_name(program):
-    # An empty board file: the name built in, whatever /etc/bbstro or the user's folder holds.
-    empty = os.path.join(WORK, "empty-board.toml")
-    open(empty, "w").close()
-    r = run(program, "--board", empty, "--print-board")
+    # A board file of a comment alone: the name built in, whatever /etc/bbstro or the user's
+    # folder holds (an empty one in effect is refused by --print-board, as a > to it makes).
+    no_keys = os.path.join(WORK, "no-keys-board.toml")
+    with open(no_keys, "w") as f:
+        f.write("# nothing but the board built in\n")
+    r = run(program, "--board", no_keys, "--print-board")
     assert r.returncode == 0, r.stderr
     m = re.search(r'^name = "(.*)"$', r.stdout, re.M)
     assert m, r.stdout
