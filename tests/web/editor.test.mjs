@@ -310,6 +310,12 @@ test("the animated WebP: loaded only when asked, every frame the recorder's, at 
   } else {
     console.log("# this bbstro-record writes no WebP: the editor's WebP is checked frame by frame only");
   }
+  // The licences of the libraries the export modules are built on are served beside them.
+  for (const name of ["giflib", "libpng", "zlib", "libwebp"]) {
+    const answer = await fetch(`${site.origin}/licences/${name}.txt`);
+    assert.equal(answer.status, 200, name);
+    assert.match(await answer.text(), /copyright/i, name);
+  }
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -550,12 +556,20 @@ test("with the keyboard alone: Tab reaches every field and button in order, and 
   await page.close();
 });
 
-test("axe-core finds no WCAG A or AA violation in the editor, with and without mistakes", async () => {
+test("axe-core finds no WCAG A or AA violation in the editor, with and without mistakes, and with its bar", async () => {
   const context = await browser.newContext({ bypassCSP: true });
   const page = await context.newPage();
   await page.goto(`${site.origin}/editor.html`);
   await page.waitForFunction(() => document.body.dataset.ready === "true");
   assert.deepEqual(await axeViolations(page), []);
+  // The bar as a download shows it, half way.
+  await page.evaluate(() => {
+    document.getElementById("making").hidden = false;
+    document.getElementById("export-progress").value = 64;
+  });
+  assert.deepEqual(await axeViolations(page), []);
+  assert.equal(await page.getByRole("progressbar", { name: "Making the file" }).count(), 1);
+  await page.evaluate(() => { document.getElementById("making").hidden = true; });
   await page.locator('.field[data-key="name"] input').fill("A NAME MUCH TOO LONG FOR THE TITLE LINE");
   assert.deepEqual(await axeViolations(page), []);
   await context.close();
