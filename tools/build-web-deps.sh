@@ -75,8 +75,8 @@ sed -n '/^Copyright notice:/,$p' "$zlib/README" >"$prefix/licences/zlib.txt"
 png="$(debian_source_dir libpng1.6)"
 # (The simplified API is built on setjmp, and goes too.)
 grep -Ev '^#define PNG_(SETJMP|SIMPLIFIED_[A-Z_]*)_SUPPORTED$' "$png/scripts/pnglibconf.h.prebuilt" >"$png/pnglibconf.h"
-compile libpng "$png" "-I$prefix/include" png.c pngerror.c pngget.c pngmem.c pngset.c pngtrans.c \
-    pngwio.c pngwrite.c pngwtran.c pngwutil.c
+compile libpng "$png" "-I$prefix/include" png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c \
+    pngrtran.c pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
 cp "$png/png.h" "$png/pngconf.h" "$png/pnglibconf.h" "$prefix/include/"
 cp "$png/LICENSE" "$prefix/licences/libpng.txt"
 
