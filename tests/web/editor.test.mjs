@@ -320,7 +320,8 @@ test("the animated WebP: loaded only when asked, every frame the recorder's, at 
   await page.close();
 });
 
-test("the GIF's bar: shown while it is made, up to all 128 frames; one file at a time", async () => {
+test("the GIF's bar: shown while it is made, up to all 128 frames; one file at a time; a module that cannot be loaded is said",
+     async () => {
   const { page, errors } = await openEditor();
   await page.evaluate(() => {
     window.values = [];
@@ -341,6 +342,15 @@ test("the GIF's bar: shown while it is made, up to all 128 frames; one file at a
   assert.equal(values.at(-1), 128);
   assert.ok(values.length >= 8 && values.every((v, i) => i === 0 || v >= values[i - 1]), values.join(" "));
   assert.equal(await page.locator("#making").isHidden(), true);
+  // The WebP's module not to be had: said, nothing left half shown, and the next try loads it.
+  await page.route("**/bbstro-webp.wasm", (route) => route.abort());
+  await page.click("#save-webp");
+  await page.waitForFunction(() => /could not be made/.test(document.getElementById("take-away-status").textContent));
+  assert.match(await page.locator("#take-away-status").textContent(), /^bbstro\.webp could not be made: /);
+  assert.equal(await page.locator("#making").isHidden(), true);
+  await page.unroute("**/bbstro-webp.wasm");
+  const [again] = await Promise.all([page.waitForEvent("download"), page.click("#save-webp")]);
+  assert.equal(again.suggestedFilename(), "bbstro.webp");
   assert.deepEqual(errors, []);
   await page.close();
 });
