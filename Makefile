@@ -64,12 +64,12 @@ bench: build
 	python3 bench/ratios.py build/release
 
 # The web page and the editor: the show compiled to WebAssembly with Debian's emscripten
-# (preset web, in build/web-build/), giflib built for it from Debian's source package, the
-# poster and preview drawn by the host's bbstro-record (built first, unless RECORDER= says
-# make test has built it), into build/web/.
+# (preset web, in build/web-build/), giflib, libpng, zlib and libwebp built for it from
+# Debian's source packages, the poster and preview drawn by the host's bbstro-record (built
+# first, unless RECORDER= says make test has built it), into build/web/.
 web: $(RECORDER)
 	$(DEPS) web
-	tools/build-web-deps.sh build/web-deps
+	JOBS=$(JOBS) tools/build-web-deps.sh build/web-deps
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
 

@@ -6,8 +6,8 @@ set -euo pipefail
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev libtomlplusplus-dev
        libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev)
 e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 python3-pil tmux xterm kitty ansilove gifsicle)
-# The web page: emscripten, giflib's Debian source package for it (dpkg-dev unpacks it), and
-# the browser tests' Node.js and Chromium.
+# The web page: emscripten, the Debian source packages of giflib, libpng, zlib and libwebp
+# for it (dpkg-dev unpacks them), and the browser tests' Node.js and Chromium.
 web=(emscripten dpkg-dev nodejs npm python3 chromium)
 # The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
 # unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
