@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # install-deps.sh -- installs the Debian packages a make target needs, when any is missing.
-# Usage: tools/install-deps.sh build|test|web|windows|lint|deb|bench|arm64|armhf
+# Usage: tools/install-deps.sh build|test|web|windows|lint|deb|bench|arm64|armhf|debian13
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev libtomlplusplus-dev
@@ -12,7 +12,7 @@ web=(emscripten dpkg-dev nodejs npm python3 chromium)
 # The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
 # unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
 # thread's end under wine) to test them.
-windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick
+windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick groff-base
          wine64 googletest strace)
 # The ARM Linux programs and packages (presets arm64 and armhf, make deb ARCH=...): Debian's
 # cross compilers, the architecture's libraries through multiarch (cross_arch adds the
@@ -25,8 +25,17 @@ cross_set() {
     done
 }
 cross_arch=""
-# The board file fuzzer (libFuzzer is clang's).
-fuzz=(clang-14 libfuzzer-14-dev)
+# The board file fuzzer: the release's own clang (tools/clang-of-release.sh), its libFuzzer
+# and its sanitizer runtimes (in libclang-rt-N-dev since clang 16, in clang-N's own before).
+fuzz=()
+fuzz_packages() {
+    local n
+    n="$("$(dirname "$0")/clang-of-release.sh")" || exit 1
+    fuzz=("clang-$n" "libfuzzer-$n-dev")
+    [ "$n" -lt 16 ] || fuzz+=("libclang-rt-$n-dev")
+}
+# A Debian 13 root to build and test in (make test-debian13, tools/debian13.sh).
+debian13=(debootstrap)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
 # make bench: the terminal peer the cells are measured against (mpv --vo=tct).
@@ -38,15 +47,17 @@ package=(lintian desktop-file-utils appstream man-db xscreensaver)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${fuzz[@]}"
-                  "${bench[@]}") ;;
+    test) fuzz_packages
+          wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${fuzz[@]}"
+                  "${bench[@]}" "${debian13[@]}") ;;
     web) wanted=("${build[@]}" "${web[@]}") ;;
     windows) wanted=("${build[@]}" "${windows[@]}") ;;
     lint) wanted=("${build[@]}" "${lint[@]}") ;;
     deb) wanted=("${build[@]}" "${deb[@]}") ;;
     bench) wanted=("${build[@]}" "${bench[@]}") ;;
     arm64|armhf) cross_set "$1"; cross_arch=$1; wanted=("${build[@]}" "${cross[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint, deb, bench, arm64 or armhf)" >&2; exit 2 ;;
+    debian13) wanted=("${debian13[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint, deb, bench, arm64, armhf or debian13)" >&2; exit 2 ;;
 esac
 # make test builds both ARM architectures too.
 if [ "${1:-build}" = test ]; then

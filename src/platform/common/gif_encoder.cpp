@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -87,6 +88,9 @@ bool GifEncoder::frame(const Surface& screen, const ColourRegisters& colours) {
         box = changedBetween(previous, screen);
         if (box.empty()) box = {0, 0, 1, 1};
     }
+    // A rectangle past the screen would read past both frames and be drawn off the canvas.
+    assert(box.left >= 0 && box.top >= 0 && box.left < box.right && box.top < box.bottom && box.right <= SCREEN_WIDTH &&
+           box.bottom <= SCREEN_HEIGHT);
     int transparent = NO_TRANSPARENT_COLOR;
     if (written > 0) {
         // Counted without a branch a pixel: which pixels changed follows no pattern.

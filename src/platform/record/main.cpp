@@ -10,20 +10,21 @@
 #include <cstring>
 
 #include "driver/board_in_effect.h"
-#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/common/utf8_command_line.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
+#include "platform/record/print_board.h"
 #include "platform/record/record.h"
 #include "platform/record/writers.h"
+#include "platform/start/board_start.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "usage: bbstro-record -o PATH [--frames N] [--start N] [--format gif|png|raw|rgb|ans] [--scale K] [--aspect] "
     "[--board FILE]\n"
-    "       bbstro-record --print-board [--board FILE] | --check-board FILE";
+    "       bbstro-record --print-board [--board FILE] [-o FILE] | --check-board FILE | --version";
 constexpr long MAX_FRAMES = 100000;  // an hour of the show at 30 frames a second
 constexpr int MAX_SIDE = 8192;       // pixels on a side of the output
 
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     bool printBoard = false;
     app.add_option("--board", board, "The board file to record (default: as bbstro looks for one)")->type_name("FILE");
     app.add_flag("--print-board", printBoard,
-                 "Write the board in effect as a complete, commented board file to standard output, to start from");
+                 "Write the board in effect as a complete, commented board file (to standard output, or -o FILE, "
+                 "put in place when complete), to start from");
     app.add_option("--check-board", checked, "Check a board file: says FILE: the board is fine, or every fault")
         ->type_name("FILE");
     app.add_option("--frames", frameCount, "How many frames (default 128; ans: 1, more make an ANSI animation)")
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
         "place as a whole: it replaces an earlier directory of frames (frame-NNNN.png only) as a\n"
         "whole; a directory holding anything else is refused.\n"
         "Example: bbstro-record --frames 240 --scale 2 --aspect --format rgb -o - | ffmpeg ...");
+    app.set_version_flag("--version", "bbstro-record " BBSTRO_VERSION);
     try {
         parseUtf8CommandLine(app, argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -110,6 +113,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::fputs("bbstro-record " BBSTRO_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
@@ -118,16 +124,8 @@ int main(int argc, char** argv) {
             usageError("--check-board checks a file and does nothing else: give it alone");
         return checkBoardCommand(checked);
     }
-    if (printBoard && app.count("--output")) usageError("--print-board writes to standard output: leave out --output");
     if (!startBoard(board)) return 2;
-    if (printBoard) {
-        const std::string text = boardInEffectText();
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "bbstro-record: cannot write the board to standard output\n");
-            return 1;
-        }
-        return 0;
-    }
+    if (printBoard) return printBoardCommand(output);
     if (app.count("--output") == 0) usageError("--output is required: give a file, a directory (png) or - (raw, rgb)");
 
     const bool ansi = format == "ans" || (format.empty() && extensionOf(output) == "ans");
