@@ -16,10 +16,11 @@ windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
          wine64 googletest strace)
 # The ARM Linux programs and packages (presets arm64 and armhf, make deb ARCH=...): Debian's
 # cross compilers, the architecture's libraries through multiarch (cross_arch adds the
-# architecture to dpkg first), and qemu-user to run the programs and tests on this machine.
+# architecture to dpkg first), and qemu-user to run the programs and tests on this machine;
+# build-essential too, which a cross package build asks for as the build machine's own.
 cross_set() {
     local a=$1
-    cross=(crossbuild-essential-"$a" qemu-user-static debhelper dpkg-dev imagemagick)
+    cross=(crossbuild-essential-"$a" qemu-user-static debhelper dpkg-dev build-essential imagemagick)
     for p in libsdl2-dev libgif-dev libpng-dev libsixel-dev zlib1g-dev libx11-dev libgtest-dev libgmock-dev pkg-config; do
         cross+=("$p:$a")
     done
