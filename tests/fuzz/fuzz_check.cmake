@@ -41,6 +41,9 @@ set(_corpus "${WORK_DIR}/corpus")
 file(REMOVE_RECURSE "${_seeds}")
 file(MAKE_DIRECTORY "${_seeds}" "${_corpus}")
 file(READ "${SOURCE_DIR}/README.md" _readme)
+# A ";" (in a comment of a block) would split CMake's list of blocks: held as another mark
+# until each block is written.
+string(REPLACE ";" "<semicolon>" _readme "${_readme}")
 string(REGEX MATCHALL "```toml\n[^`]*```" _blocks "${_readme}")
 list(LENGTH _blocks _count)
 if(_count EQUAL 0)
@@ -51,6 +54,7 @@ foreach(_block IN LISTS _blocks)
     math(EXPR _n "${_n} + 1")
     string(REGEX REPLACE "^```toml\n" "" _block "${_block}")
     string(REGEX REPLACE "```$" "" _block "${_block}")
+    string(REPLACE "<semicolon>" ";" _block "${_block}")
     file(WRITE "${_seeds}/readme-${_n}.toml" "${_block}")
     execute_process(COMMAND "${RECORD}" --check-board "${_seeds}/readme-${_n}.toml" RESULT_VARIABLE _r
                     OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
