@@ -43,6 +43,11 @@ test:
 	$(MAKE) --no-print-directory DEPS=: RECORDER= web
 	$(MAKE) --no-print-directory DEPS=: RECORDER= windows
 	cmake --build --preset windows --target bbstro_tests bbstro-windows-helper -j $(JOBS)
+	# The ARM Linux builds, with the core's unit tests, which the release tests run under qemu-user.
+	cmake --preset arm64
+	cmake --build --preset arm64 --target all bbstro_tests bbstro_default_board_tests -j $(JOBS)
+	cmake --preset armhf
+	cmake --build --preset armhf --target all bbstro_tests bbstro_default_board_tests -j $(JOBS)
 	cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm install --no-audit --no-fund; }
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
@@ -86,9 +91,12 @@ tidy:
 	tools/tidy.sh build/release $(JOBS)
 
 # The Debian package of this tree, with the board data of board.cmake: build/deb/bbstro_<version>_<arch>.deb.
+# ARCH=arm64 or ARCH=armhf cross-builds that architecture's package (its multiarch libraries
+# and qemu-user from tools/install-deps.sh ARCH).
+ARCH ?=
 deb:
-	$(DEPS) deb
-	tools/make-deb.sh build/deb
+	$(DEPS) $(or $(ARCH),deb)
+	tools/make-deb.sh $(if $(ARCH),--arch $(ARCH)) build/deb
 
 # The Windows programs, cross-built with mingw-w64 and SDL2/giflib/libpng from Debian's
 # source packages (built once into build/windows-deps), zipped into build/windows/.

@@ -25,6 +25,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 SOURCE = RECORD = WORK = None
@@ -56,6 +57,9 @@ def long_options(text):
 
 def setUpModule():
     global deb, root
+    # The other board's package is built meanwhile (AnotherBoard): two builds side by side
+    # take less time than one after the other.
+    other_board.start()
     out = os.path.join(WORK, "deb")
     os.makedirs(out)
     open(os.path.join(out, "bbstro_0.9_amd64.deb"), "w").close()  # an earlier build's, to be gone
@@ -223,31 +227,57 @@ def board_name(program):
     return m.group(1)
 
 
+class OtherBoard:
+    """A sysop's package: a copy of the tree with another board name, built with `make deb`
+    in a thread of its own, started with the module's stock package."""
+
+    def start(self):
+        self.error = None
+        self.thread = threading.Thread(target=self.build)
+        self.thread.start()
+
+    def build(self):
+        try:
+            self.prepare()
+        except Exception as e:  # said by AnotherBoard's set-up, in the test's own thread
+            self.error = e
+
+    def prepare(self):
+        self.tree = os.path.join(WORK, "other-board")
+        subprocess.run([os.path.join(SOURCE, "tools", "copy-sources.sh"), SOURCE, self.tree], check=True)
+        probe = os.path.join(WORK, "probe")
+        self.stock_version = run(os.path.join(self.tree, "tools", "make-deb.sh"), "--version", probe)
+        board_file = os.path.join(self.tree, "board.cmake")
+        with open(board_file, encoding="utf-8") as f:
+            board = f.read()
+        with open(board_file, "w", encoding="utf-8") as f:
+            f.write(re.sub(r'board_setting\(BBSTRO_NAME "[^"]*"\)', 'board_setting(BBSTRO_NAME "ANOTHER")', board))
+        self.probed_version = run(os.path.join(self.tree, "tools", "make-deb.sh"), "--version", probe)
+        r = run("make", "-C", self.tree, "DEPS=:", "deb")
+        if r.returncode != 0:
+            raise RuntimeError("make deb of another board failed:\n" + r.stdout[-4000:] + r.stderr[-4000:])
+        out = os.path.join(self.tree, "build", "deb")
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        assert len(debs) == 1, debs
+        self.deb = os.path.join(out, debs[0])
+        self.version = debs[0].split("_")[1]
+        self.unpacked = tempfile.mkdtemp(prefix="unpacked-other.", dir=WORK)
+        subprocess.run(["dpkg", "-x", self.deb, self.unpacked], check=True)
+
+
+other_board = OtherBoard()
+
+
 class AnotherBoard(unittest.TestCase):
     """A sysop's package: a copy of the tree with another board name, built with `make deb`."""
 
     @classmethod
     def setUpClass(cls):
-        cls.tree = os.path.join(WORK, "other-board")
-        subprocess.run([os.path.join(SOURCE, "tools", "copy-sources.sh"), SOURCE, cls.tree], check=True)
-        probe = os.path.join(WORK, "probe")
-        cls.stock_version = run(os.path.join(cls.tree, "tools", "make-deb.sh"), "--version", probe)
-        board_file = os.path.join(cls.tree, "board.cmake")
-        with open(board_file, encoding="utf-8") as f:
-            board = f.read()
-        with open(board_file, "w", encoding="utf-8") as f:
-            f.write(re.sub(r'board_setting\(BBSTRO_NAME "[^"]*"\)', 'board_setting(BBSTRO_NAME "ANOTHER")', board))
-        cls.probed_version = run(os.path.join(cls.tree, "tools", "make-deb.sh"), "--version", probe)
-        r = run("make", "-C", cls.tree, "DEPS=:", "deb")
-        if r.returncode != 0:
-            raise RuntimeError("make deb of another board failed:\n" + r.stdout[-4000:] + r.stderr[-4000:])
-        out = os.path.join(cls.tree, "build", "deb")
-        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
-        assert len(debs) == 1, debs
-        cls.deb = os.path.join(out, debs[0])
-        cls.version = debs[0].split("_")[1]
-        cls.unpacked = tempfile.mkdtemp(prefix="unpacked-other.", dir=WORK)
-        subprocess.run(["dpkg", "-x", cls.deb, cls.unpacked], check=True)
+        other_board.thread.join()
+        if other_board.error:
+            raise other_board.error
+        for name in ("tree", "stock_version", "probed_version", "deb", "version", "unpacked"):
+            setattr(cls, name, getattr(other_board, name))
 
     def test_its_version_sorts_after_the_stock_one(self):
         for probed in (self.stock_version, self.probed_version):
