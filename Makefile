@@ -86,9 +86,11 @@ tidy:
 	tools/tidy.sh build/release $(JOBS)
 
 # The Debian package of this tree, with the board data of board.cmake: build/deb/bbstro_<version>_<arch>.deb.
+# BOARD=FILE: with a board file's values over board.cmake's (make deb BOARD=board.toml).
+BOARD ?=
 deb:
 	$(DEPS) deb
-	tools/make-deb.sh build/deb
+	tools/make-deb.sh $(if $(BOARD),--board "$(BOARD)") build/deb
 
 # The Windows programs, cross-built with mingw-w64 and SDL2/giflib/libpng from Debian's
 # source packages (built once into build/windows-deps), zipped into build/windows/.
