@@ -366,15 +366,23 @@ BoardFileFault syntaxFault(std::string_view text, const toml::parse_error& e) {
                     "a quote is not closed: a text ends on its line with the quote it starts with "
                     "(name = \"F\u00f6rde\")"};
     }
-    // key = Nordlicht: a word where a value starts (TOML's values without quotes are numbers,
-    // true, false, dates, lists and tables).
+    // key = Nordlicht, dial_1 = +49 431 555: a value without quotes on the line of the error
+    // (every value of a board is a text or a list of texts, so quotes are what is missing).
     const std::size_t equals = here.find('=');
-    if (equals != std::string_view::npos && here.substr(0, equals).find('"') == std::string_view::npos) {
+    if (equals != std::string_view::npos) {
         const std::string_view key = trimmedView(here.substr(0, equals));
         const std::string_view value = trimmedView(here.substr(equals + 1));
-        if (!key.empty() && !value.empty() && std::isalpha(static_cast<unsigned char>(value[0])))
+        const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+        });
+        if (bare && !value.empty() && std::string_view("\"'[{#").find(value[0]) == std::string_view::npos) {
+            const std::optional<Setting> s = settingOfKey(key);
+            if (s && SETTINGS[*s].names)
+                return {line, 0, quoted(key),
+                        "names go in [ ], each in double quotes: " + quoted(key) + " = [\"A\", \"B\"]"};
             return {line, 0, quoted(key),
                     "text goes in double quotes: " + quoted(key) + " = \"" + quoted(value) + "\""};
+        }
     }
     if (has("parsing array") && has("expected comma or closing"))
         return {line, static_cast<int>(e.source().begin.column), "",
