@@ -49,7 +49,7 @@ std::string tablesOfSettings() {
 // that the message still fits a screen.
 constexpr std::size_t QUOTED_CHARS = 40;
 
-std::string quoted(std::string_view text, std::size_t most = QUOTED_CHARS) {
+std::string excerpt(std::string_view text, std::size_t most = QUOTED_CHARS) {
     std::size_t at = 0;
     std::size_t chars = 0;
     while (at < text.size() && chars < most) {
@@ -107,9 +107,9 @@ void readTable(const toml::table& table, const std::string& prefix, Reading& r) 
                                         " are the two tables, each written once as [" + name + "]"});
             } else if (node.is_table() || node.is_array_of_tables()) {
                 r.faults.push_back(
-                    {line, 0, quoted(name), "there is no such table: " + tablesOfSettings() + " are the two tables"});
+                    {line, 0, excerpt(name), "there is no such table: " + tablesOfSettings() + " are the two tables"});
             } else if (name.size() > QUOTED_CHARS) {  // no key is as long: none is near it
-                r.faults.push_back({line, 0, quoted(name), "there is no such key"});
+                r.faults.push_back({line, 0, excerpt(name), "there is no such key"});
             } else {
                 r.faults.push_back(
                     {line, 0, name,
@@ -343,7 +343,7 @@ BoardFileFault syntaxFault(std::string_view text, const toml::parse_error& e) {
         const std::string table = quotedName(description);
         const int first = firstLineOfTable(lines, table, line);
         return {line, 0, "",
-                "a second [" + quoted(table) + "]: the keys of " + quoted(table) + " are given" +
+                "a second [" + excerpt(table) + "]: the keys of " + excerpt(table) + " are given" +
                     (first ? " from line " + std::to_string(first) : std::string(" above")) +
                     " already; give each key once (put these with those, or change them there)"};
     }
@@ -356,7 +356,7 @@ BoardFileFault syntaxFault(std::string_view text, const toml::parse_error& e) {
         const int first = firstLineOfKey(lines, key, line) ? firstLineOfKey(lines, key, line)
                           : dot != std::string::npos       ? firstLineOfKey(lines, key.substr(dot + 1), line)
                                                            : 0;
-        return {line, 0, quoted(key),
+        return {line, 0, excerpt(key),
                 "given twice" + (first ? " (first on line " + std::to_string(first) + ")" : std::string()) +
                     ": give each key once"};
     }
@@ -378,17 +378,17 @@ BoardFileFault syntaxFault(std::string_view text, const toml::parse_error& e) {
         if (bare && !value.empty() && std::string_view("\"'[{#").find(value[0]) == std::string_view::npos) {
             const std::optional<Setting> s = settingOfKey(key);
             if (s && SETTINGS[*s].names)
-                return {line, 0, quoted(key),
-                        "names go in [ ], each in double quotes: " + quoted(key) + " = [\"A\", \"B\"]"};
-            return {line, 0, quoted(key),
-                    "text goes in double quotes: " + quoted(key) + " = \"" + quoted(value) + "\""};
+                return {line, 0, excerpt(key),
+                        "names go in [ ], each in double quotes: " + excerpt(key) + " = [\"A\", \"B\"]"};
+            return {line, 0, excerpt(key),
+                    "text goes in double quotes: " + excerpt(key) + " = \"" + excerpt(value) + "\""};
         }
     }
     if (has("parsing array") && has("expected comma or closing"))
         return {line, static_cast<int>(e.source().begin.column), "",
                 "a list of names is written [\"A\", \"B\"]: a comma between names and ] at its end"};
     return {line, static_cast<int>(e.source().begin.column), "",
-            "not valid TOML: " + quoted(description, 4 * QUOTED_CHARS)};
+            "not valid TOML: " + excerpt(description, 4 * QUOTED_CHARS)};
 }
 
 // Text in an encoding other than UTF-8 that a board file could not be read as: UTF-32, or
