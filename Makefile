@@ -92,11 +92,13 @@ tidy:
 
 # The Debian package of this tree, with the board data of board.cmake: build/deb/bbstro_<version>_<arch>.deb.
 # ARCH=arm64 or ARCH=armhf cross-builds that architecture's package (its multiarch libraries
-# and qemu-user from tools/install-deps.sh ARCH).
+# and qemu-user from tools/install-deps.sh ARCH). BOARD=FILE: with a board file's values over
+# board.cmake's (make deb BOARD=board.toml).
 ARCH ?=
+BOARD ?=
 deb:
 	$(DEPS) $(or $(ARCH),deb)
-	tools/make-deb.sh $(if $(ARCH),--arch $(ARCH)) build/deb
+	tools/make-deb.sh $(if $(ARCH),--arch $(ARCH)) $(if $(BOARD),--board "$(BOARD)") build/deb
 
 # The Windows programs, cross-built with mingw-w64 and SDL2/giflib/libpng from Debian's
 # source packages (built once into build/windows-deps), zipped into build/windows/.

@@ -42,7 +42,7 @@ lint=(git clang-format clang-tidy)
 # make bench: the terminal peer the cells are measured against (mpv --vo=tct).
 bench=(mpv)
 # The Debian package (make deb).
-deb=(debhelper dpkg-dev build-essential)
+deb=(debhelper dpkg-dev build-essential python3)  # python3 (3.11 or later, tomllib): make deb BOARD=
 # The package's checks and the screensaver under the real daemon.
 package=(lintian desktop-file-utils appstream man-db xscreensaver)
 

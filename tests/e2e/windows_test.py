@@ -12,7 +12,7 @@ window another program made and ends when that window goes; /c and no argument s
 in a message box; other arguments are refused. bbstro-record.exe refuses device names
 (CON, nul.gif, com1.gif...), a file or old frame held open by another program and names
 too long, before recording, and leaves nothing behind; non-ASCII names are right on disk
-and in messages.
+and in messages, on a console (wine's, on a terminal) as to a pipe.
 bbstro.exe shows exactly a frame of the show in a real window (wine's own Windows display
 driver on Xvfb, with a window manager); a bare modifier does not end it; a key, closing the
 window and Ctrl+C do, with exit status 1 and the farewell byte for byte. bbstro-record.exe
@@ -27,8 +27,11 @@ The wine prefix is made once (wineboot, a few seconds) and kept under build/.
 """
 import argparse
 import os
+import pty
 import pwd
+import re
 import resource
+import select
 import shutil
 import signal
 import struct
@@ -716,6 +719,59 @@ class WindowsTest(common.ChildrenTestCase):
         r = self.record_windows(["--frames", "2", "-o", "Größe\\show.gif"], where)
         self.assertEqual(r.returncode, 1)
         self.assertIn("cannot write Größe\\show.gif: its directory".encode(), r.stderr)
+
+    def on_a_console(self, program, args, where):
+        """The program with a console for its standard handles: wine makes one when they are a
+        terminal, and writes what reaches the console to that terminal in UTF-8."""
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([WINE, exe(program), *args], stdin=slave, stdout=slave, stderr=slave,
+                                env=wine_env(DISPLAY="", LANG="C.UTF-8", LC_ALL="C.UTF-8"), cwd=where)
+        os.close(slave)
+        seen = b""
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 1)
+            if not ready:
+                if proc.poll() is not None:
+                    break
+                continue
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's last holder has gone
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        status = proc.wait(timeout=30)
+        # The console's own cursor moves and its line breaks at the 80th column go; the text stays.
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).replace(b"\r", b"").replace(b"\n", b"")
+        return status, text.decode("utf-8", errors="replace")
+
+    def test_messages_on_a_console_are_right_in_any_script_and_bytes_to_a_pipe(self):
+        where = self.dir("console")
+        with open(os.path.join(where, "F\u00f6rde \u6771\u4eac.toml"), "w", encoding="utf-8") as f:
+            f.write('name = "A"\nnmae = "B"\n')
+        name = "F\u00f6rde \u6771\u4eac"
+        cases = (
+            ("bbstro-record.exe", ["--check-board", name + ".toml"], 2,
+             "%s.toml:2: nmae: there is no such key (did you mean name?)\n" % name),
+            ("bbstro-record.exe", ["--frames", "1", "-o", name + "\\show.gif"], 1,
+             "bbstro-record: cannot write %s\\show.gif: its directory" % name),
+            ("bbstro.exe", [name + ".txt"], 2,
+             "bbstro: %s.txt: not a board file (a board file's name ends in .toml; see bbstro --help)\n" % name),
+        )
+        for program, args, status, said in cases:
+            with self.subTest(program=program, args=args, to="console"):
+                got, text = self.on_a_console(program, args, where)
+                self.assertEqual(got, status, text)
+                self.assertIn(said.replace("\n", ""), text)
+            with self.subTest(program=program, args=args, to="pipe"):
+                r = subprocess.run([WINE, exe(program), *args], env=wine_env(), cwd=where, capture_output=True,
+                                   timeout=120)
+                self.assertEqual(r.returncode, status, r.stderr)
+                # The bytes as they are (standard error is in text mode: CR LF line ends).
+                self.assertIn(said.encode("utf-8"), r.stderr.replace(b"\r\n", b"\n"))
 
     def test_a_file_held_open_or_a_name_too_long_is_refused_before_recording_and_leaves_nothing(self):
         where = self.old_file_in("held")

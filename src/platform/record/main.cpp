@@ -12,6 +12,7 @@
 #include "driver/board_in_effect.h"
 #include "driver/driver.h"
 #include "platform/common/utf8_command_line.h"
+#include "platform/os/console.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 #include "platform/record/print_board.h"
@@ -29,7 +30,7 @@ constexpr long MAX_FRAMES = 100000;  // an hour of the show at 30 frames a secon
 constexpr int MAX_SIDE = 8192;       // pixels on a side of the output
 
 [[noreturn]] void usageError(const std::string& message) {
-    std::fprintf(stderr, "bbstro-record: %s\n%s\n", message.c_str(), USAGE);
+    (void)writeText(stderr, "bbstro-record: " + message + "\n" + USAGE + "\n");
     std::exit(2);
 }
 
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
         endIfInterrupted();
     }
     if (!sink) {
-        std::fprintf(stderr, "bbstro-record: %s\n", error.c_str());
+        (void)writeText(stderr, "bbstro-record: " + error + "\n");
         return 1;
     }
     startRecording({start, frames, os::isTerminal(stderr)}, *sink);
