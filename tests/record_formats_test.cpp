@@ -1,7 +1,10 @@
 // record_formats_test.cpp -- bbstro-record's choice of format and of the frames it writes
-// when the command line leaves them out.
-#include <fcntl.h>
+// when the command line leaves them out; the WebP's and the video's refusals and failures
+// (their frames are decoded by tests/e2e/webp_video_test.py).
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "record_run.h"
 
@@ -27,3 +30,45 @@ TEST(RecordFormats, AnsiArtWithoutStartIsFrameThirty) {
 }
 
 }  // namespace
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The WebP is chosen by name or by --format, goes to files only, and a failed write leaves
+// what was there.
+TEST(RecordWebp, ChosenByNameRefusedWhereItCannotGoAndAFailureLosesNothing) {
+    Scratch dir;
+    const auto shortRun = [&](std::vector<std::string> args, long limit = 0) {
+        args.insert(args.begin(), {"--frames", "2"});
+        return record(args, dir.path, limit);
+    };
+    auto r = shortRun({"-o", "show.WEBP"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "show.WEBP").substr(8, 4), "WEBP");
+    struct Refusal {
+        std::vector<std::string> args;
+        const char* says;
+    } refusals[] = {
+        {{"--format", "webp", "-o", "-"}, "--format webp does not go to standard output (-o -): only raw and rgb do"},
+        {{"--format", "gif", "-o", "x.webp"}, "--format gif does not fit --output x.webp, a .webp name"},
+        {{"--format", "webp", "-o", "frames/"}, "only --format png writes into a directory"},
+    };
+    for (const Refusal& c : refusals) {
+        r = shortRun(c.args);
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    {
+        std::ofstream old(dir / "full.webp");
+        old << "what was there";
+    }
+    r = shortRun({"-o", "full.webp"}, 20000);  // the file is some 30 KB: the disk is full before
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write full.webp: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir / "full.webp"), "what was there");
+    EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"full.webp", "show.WEBP"}));
+}

@@ -2,17 +2,17 @@
 // status, standard output and standard error, in a scratch directory of its own.
 #pragma once
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace recordrun {
 
@@ -40,35 +40,34 @@ struct Scratch {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
-// Runs `program` with `args` in `dir`, its standard output and error kept (stdin empty).
-inline Run run(const std::string& program, const std::vector<std::string>& args, const std::string& dir) {
+// Runs `program` with `args` in `dir`, its standard output and error kept (stdin empty);
+// `fileSizeLimit` (bytes, 0: none) makes its writes past that size fail, as a full disk does.
+inline Run run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+               long fileSizeLimit = 0) {
     const std::string outFile = dir + "/.run-stdout", errFile = dir + "/.run-stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string here = dir;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(nullptr);
-    // The child starts in `dir`: relative output names land there.
-    char cwd[4096];
-    const bool back = getcwd(cwd, sizeof cwd) != nullptr;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(99);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(99);
+        if (fileSizeLimit) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        }
+        execv(program.c_str(), argv.data());
+        _exit(98);
+    }
     Run r;
-    if (chdir(here.c_str()) != 0) return r;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
-    if (back && chdir(cwd) != 0) r.status = -1000;
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return r;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     r.out = slurp(outFile);
     r.err = slurp(errFile);
@@ -77,8 +76,8 @@ inline Run run(const std::string& program, const std::vector<std::string>& args,
     return r;
 }
 
-inline Run record(const std::vector<std::string>& args, const std::string& dir) {
-    return run(BBSTRO_RECORD, args, dir);
+inline Run record(const std::vector<std::string>& args, const std::string& dir, long fileSizeLimit = 0) {
+    return run(BBSTRO_RECORD, args, dir, fileSizeLimit);
 }
 
 }  // namespace recordrun

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev libtomlplusplus-dev
-       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev)
+       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev
+       libwebp-dev)
 e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 python3-pil tmux xterm kitty ansilove gifsicle)
 # The web page: emscripten, giflib's Debian source package for it (dpkg-dev unpacks it), and
 # the browser tests' Node.js and Chromium.
@@ -18,8 +19,9 @@ windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
 fuzz=(clang-14 libfuzzer-14-dev)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
-# make bench: the terminal peer the cells are measured against (mpv --vo=tct).
-bench=(mpv)
+# make bench: the terminal peer the cells are measured against (mpv --vo=tct); img2webp and
+# gifsicle, the WebP's and the GIF's peers.
+bench=(mpv webp gifsicle)
 # The Debian package (make deb).
 deb=(debhelper dpkg-dev build-essential)
 # The package's checks and the screensaver under the real daemon.

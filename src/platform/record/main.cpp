@@ -1,4 +1,4 @@
-// main.cpp -- bbstro-record: the show, frame for frame, as an animated GIF, indexed PNG
+// main.cpp -- bbstro-record: the show, frame for frame, as an animated GIF or WebP, indexed PNG
 // frames, a raw stream of indices or 24-bit RGB (for a video encoder), or ANSI art for
 // boards. The frames are the show's own, made by the same driver, tables and routines as
 // on the screen. The command line is read into Options, made into a Request, checked, and
@@ -31,7 +31,7 @@ struct FormatName {
 };
 constexpr FormatName FORMATS[] = {
     {"gif", Format::GIF, false}, {"png", Format::PNG, false}, {"raw", Format::RAW, true},
-    {"rgb", Format::RGB, true},  {"ans", Format::ANS, false},
+    {"rgb", Format::RGB, true},  {"ans", Format::ANS, false}, {"webp", Format::WEBP, false},
 };
 
 const FormatName* formatNamed(const std::string& name) {
@@ -106,7 +106,8 @@ struct Options {
 // Reads the command line into `o`. Returns -1 to go on, or the exit status when it is done
 // (the help was asked for); a command line CLI11 cannot read is a usage error.
 int readOptions(int argc, char** argv, Options& o) {
-    CLI::App app{"Records the show as an animated GIF, PNG frames or a raw video stream.", "bbstro-record"};
+    CLI::App app{"Records the show as an animated GIF or WebP, PNG frames, ANSI art or a raw video stream.",
+                 "bbstro-record"};
     app.add_option("-o,--output", o.output,
                    "Output file, directory (png) or - for standard output (" + formatList(", ", " or ", true) +
                        "); needed unless --print-board or --check-board")
