@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "record_run.h"
 
@@ -71,4 +74,40 @@ TEST(RecordWebp, ChosenByNameRefusedWhereItCannotGoAndAFailureLosesNothing) {
     EXPECT_NE(r.err.find("cannot write full.webp: File too large"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(dir / "full.webp"), "what was there");
     EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"full.webp", "show.WEBP"}));
+}
+
+// The video: refused before any frame where it cannot be made or cannot go, and a failed
+// write leaves what was there and no temporary.
+TEST(RecordVideo, RefusedBeforeAnyFrameAndAFailureLosesNothing) {
+    Scratch dir;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    struct Refusal {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } refusals[] = {
+        {{"--format", "mp4", "-o", "-"}, 2, "--format mp4 does not go to standard output (-o -): only raw and rgb do"},
+        {{"--format", "mp4", "--scale", "24", "-o", "huge.mp4"},
+         2,
+         "--format mp4 --scale 24: 7680x4800 pixels are 144000 macroblocks; an H.264 frame holds at most 139264"},
+        {{"--format", "mp4", "--scale", "5", "--aspect", "-o", "tall.mp4"},
+         2,
+         "--format mp4 --scale 5 --aspect: 8000x6000 pixels are 187500 macroblocks"},
+        {{"--format", "webp", "-o", "x.mp4"}, 2, "--format webp does not fit --output x.mp4, a .mp4 name"},
+        {{"--format", "mp4", "-o", "pipe"}, 1, "cannot write an MP4 into pipe: its index goes first"},
+    };
+    for (const Refusal& c : refusals) {
+        const auto r = record(c.args, dir.path);
+        EXPECT_EQ(r.status, c.status) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    {
+        std::ofstream old(dir / "full.mp4");
+        old << "what was there";
+    }
+    const auto r = record({"--frames", "30", "-o", "full.mp4"}, dir.path, 20000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write full.mp4: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir / "full.mp4"), "what was there");
+    EXPECT_EQ(filesIn(dir.path), (std::vector<std::string>{"full.mp4", "pipe"}));
 }

@@ -3,11 +3,16 @@
 
 The WebP is decoded by Pillow (Debian's python3-pil, on libwebp's demuxer and decoder):
 every frame must be the recorder's 24-bit RGB frame for frame, opaque, at 33, 33, 34 ms,
-looping. The show's RGB frames are bbstro-record's rgb output, which the unit tests prove
-byte for byte.
+looping. The MP4 is read by Debian's ffprobe and ffmpeg: H.264, yuv420p, 30 frames a
+second, shown at 4:3, its index (moov) before its frames (mdat), and each frame decoded
+within 33 dB PSNR of the recorder's frame upscaled the same way. The show's RGB frames
+are bbstro-record's rgb output, which the unit tests prove byte for byte.
 """
 import argparse
+import json
 import os
+import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -66,6 +71,74 @@ class WebP(unittest.TestCase):
     def test_upscaled_frames_too(self):
         size, _ = self.check_frames("big.webp", 1, 3, "--scale", "2", "--aspect")
         self.assertEqual(size, (3200, 2400))
+
+
+def top_level_boxes(path):
+    """The MP4's top-level boxes, in file order."""
+    names = []
+    with open(path, "rb") as f:
+        while True:
+            head = f.read(8)
+            if len(head) < 8:
+                return names
+            size, name = struct.unpack(">I4s", head)
+            if size == 1:
+                size = struct.unpack(">Q", f.read(8))[0] - 8
+            names.append(name.decode("latin-1"))
+            f.seek(size - 8, os.SEEK_CUR)
+
+
+class Video(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="bbstro-video-")
+        self.path = self.dir.name
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def probe(self, name):
+        r = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json",
+                            os.path.join(self.path, name)], capture_output=True, text=True, check=True)
+        info = json.loads(r.stdout)
+        self.assertEqual(len(info["streams"]), 1)
+        return info["streams"][0], info["format"]
+
+    def psnr(self, name, reference, width, height):
+        """The mean PSNR over every frame, decoded to RGB, against the recorder's RGB frames."""
+        r = subprocess.run(["ffmpeg", "-nostats", "-i", os.path.join(self.path, name),
+                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "%dx%d" % (width, height), "-r", "30",
+                            "-i", os.path.join(self.path, reference),
+                            "-lavfi", "[0:v]format=rgb24,setsar=1[a];[1:v]setsar=1[b];[a][b]psnr", "-f", "null", "-"],
+                           capture_output=True, text=True, check=True)
+        found = re.search(r"PSNR r:\S+ g:\S+ b:\S+ average:([0-9.]+)", r.stderr)
+        self.assertIsNotNone(found, r.stderr)
+        return float(found.group(1))
+
+    def check(self, name, count, video_options, reference_options, size, sample_aspect):
+        record(self.path, "--frames", str(count), *reference_options, "--format", "rgb", "-o", "frames.rgb")
+        record(self.path, "--frames", str(count), *video_options, "-o", name)
+        stream, container = self.probe(name)
+        self.assertEqual(stream["codec_name"], "h264")
+        self.assertEqual(stream["pix_fmt"], "yuv420p")
+        self.assertEqual(stream["r_frame_rate"], "30/1")
+        self.assertEqual(stream["avg_frame_rate"], "30/1")
+        self.assertEqual((stream["width"], stream["height"]), size)
+        self.assertEqual(stream["sample_aspect_ratio"], sample_aspect)
+        self.assertEqual(stream["display_aspect_ratio"], "4:3")
+        self.assertEqual(int(stream["nb_read_frames"]), count)
+        self.assertIn("mp4", container["format_name"])
+        boxes = top_level_boxes(os.path.join(self.path, name))
+        self.assertLess(boxes.index("moov"), boxes.index("mdat"), boxes)
+        psnr = self.psnr(name, "frames.rgb", *size)
+        self.assertGreaterEqual(psnr, 33.0)
+        return psnr
+
+    def test_the_first_128_frames_at_twice_the_size_shown_at_4_3(self):
+        # The recorder's default for a video is x2; the reference is asked for at x2.
+        self.check("show.mp4", 128, [], ["--scale", "2"], (640, 400), "5:6")
+
+    def test_square_pixels_at_1600x1200(self):
+        self.check("big.MP4", 10, ["--aspect"], ["--aspect"], (1600, 1200), "1:1")
 
 
 def main():

@@ -19,6 +19,7 @@
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 #include "platform/record/record.h"
+#include "platform/record/video_writer.h"
 #include "platform/record/writers.h"
 
 namespace {
@@ -30,8 +31,8 @@ struct FormatName {
     bool stream;  // may go to standard output (-o -)
 };
 constexpr FormatName FORMATS[] = {
-    {"gif", Format::GIF, false}, {"png", Format::PNG, false}, {"raw", Format::RAW, true},
-    {"rgb", Format::RGB, true},  {"ans", Format::ANS, false}, {"webp", Format::WEBP, false},
+    {"gif", Format::GIF, false}, {"png", Format::PNG, false},   {"raw", Format::RAW, true},  {"rgb", Format::RGB, true},
+    {"ans", Format::ANS, false}, {"webp", Format::WEBP, false}, {"mp4", Format::MP4, false},
 };
 
 const FormatName* formatNamed(const std::string& name) {
@@ -128,12 +129,14 @@ int readOptions(int argc, char** argv, Options& o) {
     for (const FormatName& f : FORMATS) names.emplace_back(f.name);
     app.add_option("--format", o.format, formatList(", ", " or ") + " (default: from the output's extension)")
         ->check(CLI::IsMember(names));
-    app.add_option("--scale", o.scale, "Whole-number upscaling, nearest pixel (default 1)")->type_name("K");
+    app.add_option("--scale", o.scale, "Whole-number upscaling, nearest pixel (default 1; mp4: 2)")->type_name("K");
     app.add_flag("--aspect", o.aspect, "Pixels 1.2 times as tall, as on a 4:3 screen (a 5x6 upscale: 1600x1200)");
     app.footer(
         "raw: 64,000 colour indices a frame (times the upscale), back to back; rgb: 3 bytes a pixel.\n"
         "ans: ANSI art, 80x25 cells of code page 437 in 16 colours (iCE), the page's lines as text,\n"
         "with a SAUCE record; --frames N: an animation of the changed cells.\n"
+        "webp: lossless and exact, every frame the show's. mp4: H.264, yuv420p, 30 frames a second,\n"
+        "the index first; x2 shown at 4:3 (sample aspect 5:6), or --aspect's 1600x1200.\n"
         "Numbers are decimal. The output is checked before recording, written under a temporary\n"
         "name beside it and put in place only when complete; a failed or interrupted run leaves\n"
         "what was there before. A replaced file keeps its permissions (and owner, where allowed);\n"
@@ -218,8 +221,11 @@ Request requestOf(const Options& o) {
                    " does not apply to ANSI art: it is 80x25 character cells, drawn in the viewer's font");
     r.frames.count = wholeNumber("--frames", o.framesGiven ? o.frames : (ansi ? "1" : "128"), 1, MAX_FRAMES);
     r.frames.first = wholeNumber("--start", o.startGiven ? o.start : (ansi ? ANSI_START : "1"), 1, MAX_FRAMES);
-    r.scale = static_cast<int>(wholeNumber("--scale", o.scaleGiven ? o.scale : "1", 1, 64));
     if (o.output.empty()) usageError("--output is empty: give a file, a directory (png) or - (raw, rgb)");
+    // A video is x2 unless told otherwise: 4:2:0 chroma at the screen's size blurs every edge.
+    const bool video = formatOf(o).format == Format::MP4;
+    r.scale =
+        static_cast<int>(wholeNumber("--scale", o.scaleGiven ? o.scale : (video && !o.aspect ? "2" : "1"), 1, 64));
 
     OutputRequest& out = r.out;
     out.path = o.output;
@@ -242,6 +248,11 @@ void checkRequest(const Request& r, const Options& o) {
         usageError("--scale " + std::to_string(r.scale) + (o.aspect ? " with --aspect" : "") + " makes " +
                    std::to_string(SCREEN_WIDTH * out.scaleX) + "x" + std::to_string(SCREEN_HEIGHT * out.scaleY) +
                    " pixels; at most " + std::to_string(MAX_SIDE) + " on a side");
+    if (out.format == Format::MP4)
+        if (const std::string fault = videoSizeFault(SCREEN_WIDTH * out.scaleX, SCREEN_HEIGHT * out.scaleY);
+            !fault.empty())
+            usageError("--format mp4" + std::string(o.scaleGiven ? " --scale " + std::to_string(r.scale) : "") +
+                       (o.aspect ? " --aspect" : "") + ": " + fault);
     if (r.frames.first + r.frames.count - 1 > MAX_FRAMES)
         usageError("--start " + std::to_string(r.frames.first) + " with --frames " + std::to_string(r.frames.count) +
                    " ends after frame " + std::to_string(MAX_FRAMES));

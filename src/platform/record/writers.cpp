@@ -1,5 +1,5 @@
 // writers.cpp -- GIF (giflib), PNG (libpng), raw indices and 24-bit RGB; the choice of
-// writer (ANSI art and WebP have files of their own).
+// writer (ANSI art, WebP and the video have files of their own).
 #include "platform/record/writers.h"
 
 #include <png.h>
@@ -13,6 +13,7 @@
 #include "platform/common/gif_encoder.h"
 #include "platform/record/ansi_writer.h"
 #include "platform/record/output_files.h"
+#include "platform/record/video_writer.h"
 #include "platform/record/webp_writer.h"
 
 namespace {
@@ -258,6 +259,8 @@ std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& e
             return openAnsiSink(request, error);
         case Format::WEBP:
             return openWebpSink(request, error);
+        case Format::MP4:
+            return openVideoSink(request, error);
     }
     return nullptr;
 }

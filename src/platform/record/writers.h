@@ -6,7 +6,7 @@
 
 #include "platform/record/record.h"
 
-enum class Format { GIF, PNG, RAW, RGB, ANS, WEBP };
+enum class Format { GIF, PNG, RAW, RGB, ANS, WEBP, MP4 };
 
 struct OutputRequest {
     Format format = Format::GIF;
