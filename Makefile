@@ -8,7 +8,7 @@ DEPS ?= tools/install-deps.sh
 # the whole release build by then.
 RECORDER ?= record
 
-.PHONY: run record preview build test bench web deb windows deps clean check-format tidy
+.PHONY: run record preview build test test-debian13 bench web deb windows deps clean check-format tidy
 
 # Builds only the show, quietly (errors and warnings still show), then starts it. The show
 # ends with status 1 after its farewell, its normal end: make then ends quietly, with 0; any
@@ -48,6 +48,12 @@ test:
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# The whole of make test again on a fresh, minimal Debian 13 (debootstrap, kept in
+# build/debian13/; as root), with this tree copied in: tools/debian13.sh.
+test-debian13:
+	$(DEPS) debian13
+	JOBS=$(JOBS) tools/debian13.sh test
 
 # Both pages as this tree's board.cmake makes them, as PNGs: build/preview/page-a.png and page-b.png.
 preview: record

@@ -5,7 +5,7 @@
 
 #include "../tests/reference/reference_show.h"
 #include "driver/board_in_effect.h"
-#include "driver/board_start.h"
+#include "platform/start/board_start.h"
 #include "driver/driver.h"
 #include "export_yardstick.h"
 #include "platform/common/colour_registers.h"

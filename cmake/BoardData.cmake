@@ -19,7 +19,7 @@ function(_bbstro_board_tool font out)
     set(_dir "${CMAKE_BINARY_DIR}/board-tool")
     set(_sources "${PROJECT_SOURCE_DIR}/cmake/board-tool/CMakeLists.txt")
     foreach(_f text/board_data_tool.cpp text/board_check.cpp text/board_check.h text/board_layout.h
-            text/page_block.h text/board.h text/cp437.cpp text/cp437.h platform/common/rom_font.cpp)
+            text/page_block.h text/board.h text/cp437.cpp text/cp437.h text/trimmed.h platform/common/rom_font.cpp)
         list(APPEND _sources "${PROJECT_SOURCE_DIR}/src/${_f}")
     endforeach()
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sources})

@@ -1,6 +1,7 @@
 # Install.cmake -- what `cmake --install` puts in place: the programs (in the games
 # directory, as Debian has it for games), the desktop entry, the AppStream metainfo, the
-# icons cut from the show's own picture, the man pages and the screensaver's registration.
+# icons cut from the show's own picture, the man pages (board.toml(5) among them), the
+# README and the screensaver's registration.
 # Included at the end of the top-level CMakeLists.txt, once every program is a target.
 
 set(BBSTRO_APP_ID io.github.bbstro.bbstro)
@@ -8,7 +9,7 @@ set(BBSTRO_APP_ID io.github.bbstro.bbstro)
 set(BBSTRO_RELEASE_DATE 2026-12-22)
 
 set(BBSTRO_PROGRAMS bbstro bbstro-record)
-set(BBSTRO_MAN_PAGES bbstro.6 bbstro-record.1)
+set(BBSTRO_MAN_PAGES bbstro.6 bbstro-record.1 board.toml.5)
 if(TARGET bbstro-saver)
     list(APPEND BBSTRO_PROGRAMS bbstro-saver)
     list(APPEND BBSTRO_MAN_PAGES bbstro-saver.6)
@@ -51,6 +52,10 @@ function(bbstro_install_data name destination)
 endfunction()
 bbstro_install_data(${BBSTRO_APP_ID}.desktop "${CMAKE_INSTALL_DATADIR}/applications")
 bbstro_install_data(${BBSTRO_APP_ID}.metainfo.xml "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# The README, which the man pages point to for everything beyond them (board.toml(5) lists
+# every key of a board file).
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 foreach(_page ${BBSTRO_MAN_PAGES})
     configure_file("${PROJECT_SOURCE_DIR}/man/${_page}.in" "${CMAKE_BINARY_DIR}/man/${_page}" @ONLY)

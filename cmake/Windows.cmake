@@ -42,7 +42,7 @@ bbstro_windows_resources(bbstro "bbstro, the board's advertisement")
 bbstro_windows_resources(bbstro-record "bbstro-record, the show as GIF, PNG or raw frames")
 bbstro_windows_resources(bbstro-scr "bbstro, the board's advertisement as a screensaver" bbstro.scr)
 
-# --- The zip: the programs (stripped), README.txt, the licence texts -----------------
+# --- The zip: the programs (stripped), README.txt, board-keys.txt, the licence texts --
 set(_name "bbstro-${PROJECT_VERSION}-win64")
 set(_stage "${CMAKE_BINARY_DIR}/zip/${_name}")
 set(_zip "${BBSTRO_ZIP_DIR}/${_name}.zip")
@@ -53,6 +53,17 @@ else()
     set(BBSTRO_BOARD_ABOUT "The ones built into\nthis download are the board's that built it (its board.cmake).")
 endif()
 configure_file("${PROJECT_SOURCE_DIR}/windows/README.txt" "${CMAKE_BINARY_DIR}/windows/README.txt" @ONLY)
+# Every key of a board file, for those who have no man: board.toml(5) as plain text
+# (groff, without bold or underline), beside README.txt.
+file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/Install.cmake" _release REGEX "^set\\(BBSTRO_RELEASE_DATE ")
+string(REGEX REPLACE ".* ([0-9-]+)\\)$" "\\1" BBSTRO_RELEASE_DATE "${_release}")
+configure_file("${PROJECT_SOURCE_DIR}/man/board.toml.5.in" "${CMAKE_BINARY_DIR}/windows/board.toml.5" @ONLY)
+find_program(BBSTRO_GROFF groff REQUIRED)
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/windows/board-keys.txt"
+    COMMAND "${BBSTRO_GROFF}" -man -Tutf8 -P-cbou -rLL=78n -rHY=0 "${CMAKE_BINARY_DIR}/windows/board.toml.5"
+            > "${CMAKE_BINARY_DIR}/windows/board-keys.txt"
+    DEPENDS "${CMAKE_BINARY_DIR}/windows/board.toml.5"
+    COMMENT "Writing board-keys.txt from board.toml(5)")
 # The font's credit: the comment its header opens with.
 file(READ "${BBSTRO_FONT_DIR}/SDL2/SDL2_gfxPrimitives_font.h" _font)
 string(FIND "${_font}" "*/" _end)
@@ -74,6 +85,8 @@ add_custom_command(OUTPUT "${_zip}"
     # Text for Notepad: CR LF line ends.
     COMMAND "${CMAKE_COMMAND}" -DIN=${CMAKE_BINARY_DIR}/windows/README.txt -DOUT=${_stage}/README.txt
             -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
+    COMMAND "${CMAKE_COMMAND}" -DIN=${CMAKE_BINARY_DIR}/windows/board-keys.txt -DOUT=${_stage}/board-keys.txt
+            -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMAND "${CMAKE_COMMAND}" -DIN=${PROJECT_SOURCE_DIR}/LICENSE -DOUT=${_stage}/LICENSE.txt
             -P "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMAND "${CMAKE_COMMAND}" -DIN=${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt -DOUT=${_stage}/licences/font-SDL2_gfx.txt
@@ -87,6 +100,7 @@ add_custom_command(OUTPUT "${_zip}"
     COMMAND "${CMAKE_COMMAND}" -E rename "${_zip}.tmp" "${_zip}"
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     DEPENDS bbstro bbstro-record bbstro-scr "${CMAKE_BINARY_DIR}/windows/README.txt" "${PROJECT_SOURCE_DIR}/LICENSE"
+            "${CMAKE_BINARY_DIR}/windows/board-keys.txt"
             "${CMAKE_BINARY_DIR}/windows/font-SDL2_gfx.txt" "${BBSTRO_MINGW_COPYRIGHT}" "${PROJECT_SOURCE_DIR}/cmake/crlf.cmake"
     COMMENT "Putting ${_name}.zip together")
 add_custom_target(windows_zip ALL DEPENDS "${_zip}")

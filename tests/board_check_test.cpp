@@ -3,8 +3,12 @@
 // names, the names suggested for misspelt ones, code page 437 and UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "driver/farewell.h"
 
 #include "platform/platform.h"
 #include "text/board_check.h"
@@ -141,6 +145,8 @@ TEST(BoardCheck, TableOfValues) {
         // SAUCE fields of the ANSI picture: code page 437, at most 20 characters.
         {AUTHOR, {"J\xC3\xBCrgen"}, ""},
         {AUTHOR, {repeat("a", 20)}, ""},
+        {AUTHOR, {repeat("a", 21)}, "21 characters, 1 too many: the ANSI picture's author (SAUCE) takes at most 20"},
+        {GROUP, {repeat("g", 20)}, ""},
         {GROUP, {repeat("g", 21)}, "21 characters, 1 too many: the ANSI picture's group (SAUCE) takes at most 20"},
         {GROUP, {"\xE2\x82\xAC"}, "is not in code page 437"},
         // Empty values: a blank line on the page.
@@ -158,6 +164,132 @@ TEST(BoardCheck, TableOfValues) {
                     {"Sys\xC3\xB6p"},
                     "character 4 (\"\xC3\xB6\", U+00F6) is not printable ASCII: this value is printed on the "
                     "terminal in the farewell"});
+    }
+}
+
+// The farewell's first two lines, ".NAME BBS [K] NUMBER.", composed from the name's ASCII
+// form (each "\xC3\x9F" -- the sharp s -- is "ss": 28 of them are 56 characters) or from
+// farewell_name, at a row's 79 characters and one past, for either number: accepted as
+// composed, or refused on the setting that spells the name with the line's own count.
+TEST(BoardCheck, FarewellLinesAtARowAndOnePast) {
+    const std::string sharpS = "\xC3\x9F", heart = "\xE2\x99\xA5";
+    const std::string ss28 = repeat(sharpS, 28), ascii28 = repeat("ss", 28);
+    struct FarewellCase {
+        const char* what;
+        std::vector<std::pair<Setting, std::string>> set;  // over the defaults (dials "+00 555 0100", "...0199")
+        Setting faulty;                                    // SETTING_COUNT: accepted
+        std::string rule;                                  // accepted: the first two lines as composed
+    };
+    const FarewellCase cases[] = {
+        {"both lines at 79",
+         {{NAME, ss28}},
+         SETTING_COUNT,
+         "." + ascii28 + " BBS [1] +00 555 0100. \n\r." + ascii28 + " BBS [2] +00 555 0199. \n\r"},
+        {"line 1 at 80, by its number", {{NAME, ss28}, {DIAL_1, "+00 555 01000"}}, NAME, "farewell line 1"},
+        {"line 2 at 80, by its number", {{NAME, ss28}, {DIAL_2, "+00 555 01999"}}, NAME, "farewell line 2"},
+        {"line 1 at 79, line 2 at 80",
+         {{NAME, ss28 + "x"}, {DIAL_1, "+00 555 010"}},
+         NAME,
+         "farewell line 2 (\".NAME BBS [2] NUMBER.\") takes 80 characters, 1 too many: with the space after it, it "
+         "must fit one row of an 80-column text screen (79 characters)"},
+        {"line 2 at 79, line 1 at 80", {{NAME, ss28 + "x"}, {DIAL_2, "+00 555 019"}}, NAME, "farewell line 1"},
+        // farewell_name spells the name: its length counts, not the name's form's, and a name
+        // with no ASCII form (a heart) is no fault.
+        {"farewell_name for a long name",
+         {{NAME, ss28 + "x"}, {FAREWELL_NAME, "SS"}, {DIAL_1, "+00 555 01000"}},
+         SETTING_COUNT,
+         ".SS BBS [1] +00 555 01000. \n\r.SS BBS [2] +00 555 0199. \n\r"},
+        {"farewell_name for a name with no ASCII form",
+         {{NAME, heart + " love"}, {FAREWELL_NAME, "LOVE"}},
+         SETTING_COUNT,
+         ".LOVE BBS [1] +00 555 0100. \n\r.LOVE BBS [2] +00 555 0199. \n\r"},
+        {"no farewell_name for a name with no ASCII form", {{NAME, heart + " love"}}, NAME, "has no ASCII form"},
+    };
+    for (const FarewellCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardValues values = defaultBoardValues();
+        for (const auto& [s, v] : c.set) values.values[s] = {v};
+        Board board;
+        const std::vector<BoardFault> faults = checkBoard(values, romFont8x8(), board);
+        std::string said;
+        for (const BoardFault& f : faults) said += std::string(SETTINGS[f.setting].name) + ": " + f.rule + "\n";
+        if (c.faulty != SETTING_COUNT) {
+            ASSERT_EQ(faults.size(), 1u) << said;
+            EXPECT_EQ(faults[0].setting, c.faulty) << said;
+            EXPECT_NE(faults[0].rule.find(c.rule), std::string::npos) << said;
+            continue;
+        }
+        ASSERT_TRUE(faults.empty()) << said;
+        FarewellText farewell{};
+        ASSERT_TRUE(writeFarewell(board.data(), farewell));
+        const std::string text(farewell.data());
+        EXPECT_EQ(text.substr(0, c.rule.size()), c.rule);
+        const std::size_t first = text.find(" \n\r"), second = text.find(" \n\r", first + 3);
+        if (c.set.size() == 1 && c.set[0].first == NAME && c.set[0].second == ss28) {
+            EXPECT_EQ(first, 79u);  // a line and its space: 80 columns
+            EXPECT_EQ(second - first - 3, 79u);
+        }
+    }
+}
+
+// Edit distance as written down: the fewest insertions, deletions and substitutions, by
+// the full table.
+int plainDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+    return d[a.size()][b.size()];
+}
+
+// Every name of both sets with each one-edit typo (a character left out, another in its
+// place, one more), typed in either case: the name suggested is one nearest the typo, at
+// distance 1, and the typo's own name wherever no other is as near.
+TEST(BoardCheck, EveryOneEditTypoOfEveryNameFindsIt) {
+    for (const NameSet set : {NameSet::CmakeNames, NameSet::FileKeys}) {
+        std::vector<std::string> known;
+        known.reserve(SETTINGS.size());
+        for (const BoardSetting& s : SETTINGS) known.emplace_back(set == NameSet::CmakeNames ? s.name : s.key);
+        const auto fold = [&](std::string s) {
+            for (char& c : s) c = static_cast<char>(set == NameSet::CmakeNames ? std::toupper(c) : std::tolower(c));
+            return s;
+        };
+        int tried = 0;
+        for (const std::string& name : known) {
+            std::vector<std::string> typos;
+            for (std::size_t i = 0; i <= name.size(); ++i) {
+                if (i < name.size()) {
+                    typos.push_back(name.substr(0, i) + name.substr(i + 1));
+                    std::string other = name;
+                    other[i] = other[i] == 'x' || other[i] == 'X' ? 'q' : 'x';
+                    typos.push_back(other);
+                }
+                typos.push_back(name.substr(0, i) + "k" + name.substr(i));
+            }
+            for (std::string typo : typos) {
+                for (const bool otherCase : {false, true}) {
+                    if (otherCase)
+                        for (char& c : typo)
+                            c = static_cast<char>(set == NameSet::CmakeNames ? std::tolower(c) : std::toupper(c));
+                    if (std::find(known.begin(), known.end(), fold(typo)) != known.end()) continue;  // no typo
+                    SCOPED_TRACE(typo);
+                    std::map<int, std::vector<std::string>> byDistance;
+                    for (const std::string& k : known) byDistance[plainDistance(fold(typo), k)].push_back(k);
+                    ASSERT_EQ(byDistance.begin()->first, 1);
+                    const std::vector<std::string>& nearest = byDistance.begin()->second;
+                    const char* suggested = nearestName(typo, set);
+                    ASSERT_NE(suggested, nullptr);
+                    EXPECT_NE(std::find(nearest.begin(), nearest.end(), suggested), nearest.end()) << suggested;
+                    if (nearest.size() == 1) {
+                        EXPECT_EQ(suggested, name);
+                    }
+                    ++tried;
+                }
+            }
+        }
+        EXPECT_GT(tried, 1000);  // every name, every place
     }
 }
 

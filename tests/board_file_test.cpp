@@ -4,6 +4,8 @@
 // byte order mark with CR LF line ends; and the printed board reading back as itself.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,115 @@ TEST(BoardFile, ThePrintedBoardReadsBackAsItself) {
         EXPECT_EQ(back.values, values.values);
         EXPECT_EQ(boardFileText(back, romFont8x8()), text);
     }
+}
+
+// The printed board's comments say the rules the check and the farewell follow: each
+// key's "at most N characters" (N accepted, N + 1 refused), each list's count of names,
+// and what an empty farewell_name means, by the comment's own examples.
+TEST(BoardFile, ThePrintedCommentsSayTheRules) {
+    const std::string text = boardFileText(defaultBoardValues(), romFont8x8());
+    std::map<std::string, std::string> commentOf;  // each key's comment, the line above it
+    std::string comment;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("# ", 0) == 0) comment = line;
+        const std::size_t equals = line.find(" = ");
+        if (equals != std::string::npos && line[0] != '#') commentOf[line.substr(0, equals)] = comment;
+    }
+    const std::string block = "\xE2\x96\x88";  // U+2588: ink in every column of its cell
+    const auto faultsOf = [](const BoardValues& values, Board& board) {
+        std::string said;
+        for (const BoardFault& f : checkBoard(values, romFont8x8(), board))
+            said += std::string(SETTINGS[f.setting].key) + ": " + f.rule + "\n";
+        return said;
+    };
+    for (int s = 0; s < SETTING_COUNT; ++s) {
+        const BoardSetting& setting = SETTINGS[s];
+        SCOPED_TRACE(setting.key);
+        ASSERT_EQ(commentOf.count(setting.key), 1u);
+        const std::string& says = commentOf[setting.key];
+        std::smatch m;
+        BoardValues values = defaultBoardValues();
+        if (s != FAREWELL_NAME) values.values[FAREWELL_NAME] = {"X"};  // a name of blocks has no ASCII form
+        Board board;
+        if (std::regex_search(says, m, std::regex(R"(\(at most (\d+) characters\))"))) {
+            const int most = std::stoi(m[1]);
+            std::string value;
+            for (int k = 0; k < most; ++k) value += setting.kind == SettingKind::Ascii ? "W" : block;
+            values.values[s] = {value};
+            EXPECT_EQ(faultsOf(values, board), "") << says;
+            values.values[s] = {value + (setting.kind == SettingKind::Ascii ? "W" : block)};
+            EXPECT_NE(faultsOf(values, board).find(std::to_string(most + 1) + " characters, 1 too many"),
+                      std::string::npos)
+                << says;
+        } else if (std::regex_search(says, m, std::regex(R"(\((\d+) names, .* in (\d+) characters\))"))) {
+            const int count = std::stoi(m[1]);
+            EXPECT_EQ(faultsOf(values, board), "") << says;  // the defaults: that many names
+            values.values[s].pop_back();
+            EXPECT_NE(faultsOf(values, board).find("takes " + std::to_string(count) + " names, not"), std::string::npos)
+                << says;
+            EXPECT_EQ(std::stoi(m[2]), PAGE_LINES[pageLineOf(static_cast<Setting>(s))].length) << says;
+        } else {
+            ADD_FAILURE() << "no limit said: " << says;
+        }
+    }
+    // An empty farewell_name: the name's own ASCII form, as the comment's examples spell it.
+    const std::string& empty = commentOf["farewell_name"];
+    EXPECT_NE(empty.find("empty: the name's own ASCII form"), std::string::npos) << empty;
+    const std::regex example(R"re("([^"]+)" as "([^"]+)")re");
+    int examples = 0;
+    for (std::sregex_iterator it(empty.begin(), empty.end(), example), end; it != end; ++it, ++examples) {
+        SCOPED_TRACE((*it)[0].str());
+        BoardValues values = defaultBoardValues();
+        const std::string given = (*it)[1].str(), spelt = (*it)[2].str();
+        values.values[NAME] = {std::string(1, 'N').append(given).append("M")};
+        Board board;
+        ASSERT_EQ(faultsOf(values, board), "");
+        FarewellText farewell{};
+        ASSERT_TRUE(writeFarewell(board.data(), farewell));
+        EXPECT_EQ(std::string(farewell.data()).substr(0, 12 + spelt.size()),
+                  std::string(".N").append(spelt).append("M BBS [1] "));
+    }
+    EXPECT_GE(examples, 2);
+    // The name's comment: its ASCII form is the farewell's unless farewell_name gives one.
+    EXPECT_NE(commentOf["name"].find("its ASCII form is the farewell's unless farewell_name gives one"),
+              std::string::npos);
+    for (const auto& [given, begins] : {std::pair{"", ".Foerde BBS [1] "}, {"FOO", ".FOO BBS [1] "}}) {
+        BoardValues values = defaultBoardValues();
+        values.values[NAME] = {"F\xC3\xB6rde"};
+        values.values[FAREWELL_NAME] = {given};
+        Board board;
+        ASSERT_EQ(faultsOf(values, board), "");
+        FarewellText farewell{};
+        ASSERT_TRUE(writeFarewell(board.data(), farewell));
+        EXPECT_EQ(std::string(farewell.data()).rfind(begins, 0), 0u) << farewell.data();
+    }
+}
+
+// The faults of a file in the order of its lines, whatever their kind (toml++ reads a
+// table's keys sorted, and the check's come after the reading's); a fault of no line --
+// here the build's long name with the file's longer number -- after them.
+TEST(BoardFile, FaultsInLineOrderThoseOfNoLineLast) {
+    BoardValues base = defaultBoardValues();
+    std::string ss28;
+    for (int k = 0; k < 28; ++k) ss28 += "\xC3\x9F";  // "ss" each in the farewell: 79 characters with the number
+    base.values[NAME] = {ss28};
+    Board board;
+    BoardValues values;
+    const std::vector<BoardFileFault> faults = readBoardFile(
+        "node = \"2:1 \xE2\x82\xAC\"\nmail = 7\ndial_1 = \"+00 555 01000\"\n", base, romFont8x8(), board, values);
+    std::string said;
+    for (const BoardFileFault& f : faults) said += faultLine("board.toml", f) + "\n";
+    ASSERT_EQ(faults.size(), 3u) << said;
+    EXPECT_EQ(faults[0].line, 1) << said;
+    EXPECT_EQ(faults[0].key, "node");
+    EXPECT_EQ(faults[1].line, 2) << said;
+    EXPECT_EQ(faults[1].key, "mail");
+    EXPECT_EQ(faults[2].line, 0) << said;
+    EXPECT_EQ(faults[2].key, "name");
+    EXPECT_NE(faults[2].rule.find("farewell line 1"), std::string::npos) << said;
 }
 
 TEST(BoardFile, AFileLargerThanAnyBoardIsRefusedUnread) {

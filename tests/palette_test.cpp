@@ -1,6 +1,7 @@
 // palette_test.cpp -- the colour table, its load order, and its conversion to 8 bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "platform/common/colour_registers.h"

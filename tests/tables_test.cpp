@@ -8,6 +8,7 @@
 // table changed, never that the figure should be re-read from the code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>

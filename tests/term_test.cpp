@@ -415,7 +415,11 @@ std::vector<uint8_t> fromBase64(const std::string& text) {
         const char* at = std::strchr(digits, c);
         if (c == '=' || !at || !c) continue;
         bits = (bits << 6) | static_cast<uint32_t>(at - digits);
-        if ((have += 6) >= 8) bytes.push_back(static_cast<uint8_t>(bits >> (have -= 8)));
+        have += 6;
+        if (have >= 8) {
+            have -= 8;
+            bytes.push_back(static_cast<uint8_t>(bits >> have));
+        }
     }
     return bytes;
 }

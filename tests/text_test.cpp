@@ -1,6 +1,7 @@
 // text_test.cpp -- the glyph table, shadowed text and the two pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -297,8 +298,9 @@ BoardData sampleBoard() {
 
 // The longest text each line takes when every character has ink in all eight columns
 // (board.cmake's limits): the build refuses one more.
+using BoardText = const char* BoardData::*;  // an alias: clang-format 14 and 19 agree on its spacing
 struct Room {
-    const char* BoardData::*text;
+    BoardText text;
     int room;
 };
 const Room ROOMS[] = {

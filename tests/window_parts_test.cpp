@@ -14,7 +14,7 @@
 #include "platform/sdl/present.h"
 #include "platform/sdl/scale.h"
 #include "platform/window/keys.h"
-#include "platform/window/text_screen.h"
+#include "platform/common/text_screen.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 # Usage: tools/build-web-deps.sh PREFIX
 #
 # PREFIX gets include/gif_lib.h, lib/libgif.a and licences/giflib.txt. The version is the
-# one the Windows build pins; PREFIX/versions records what was built, and a PREFIX that
-# already holds it is left as it is. The machine needs no deb-src entries
-# (tools/debian-sources.sh fetches the source, as for tools/build-windows-deps.sh).
+# one the Windows build takes, pinned per Debian release (tools/debian-sources.sh);
+# PREFIX/versions records what was built, and a PREFIX that already holds it is left as it
+# is. The machine needs no deb-src entries (tools/debian-sources.sh fetches the source).
 set -euo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=tools/debian-sources.sh
 source "$root/tools/debian-sources.sh"
-GIFLIB_SOURCE="$(sed -n 's/^GIFLIB_SOURCE="\(.*\)"$/\1/p' "$root/tools/build-windows-deps.sh")"
-[ -n "$GIFLIB_SOURCE" ] || { echo "build-web-deps.sh: no GIFLIB_SOURCE in tools/build-windows-deps.sh" >&2; exit 1; }
+debian_source_pins build-web-deps.sh
+debian_sources_resolve build-web-deps.sh GIFLIB_SOURCE
 mkdir -p "$1"
 prefix="$(cd "$1" && pwd)"
 wanted="$GIFLIB_SOURCE emscripten=$(dpkg-query -W -f='${Version}' emscripten)

@@ -6,20 +6,19 @@
 #
 # PREFIX gets include/, lib/ and the CMake package files of SDL2, giflib, libpng and CLI11
 # (header-only, copied from the host's libcli11-dev); zlib is Debian's libz-mingw-w64-dev.
-# The versions are pinned below; PREFIX/versions records what was built, and a PREFIX that
-# already holds it is left as it is: a second run costs nothing.
+# The versions are pinned per Debian release (debian_source_pins in tools/debian-sources.sh);
+# PREFIX/versions records what was built, and a PREFIX that already holds it is left as it
+# is: a second run costs nothing.
 #
 # The machine needs no deb-src entries (tools/debian-sources.sh fetches the sources).
 set -euo pipefail
-
-SDL2_SOURCE="libsdl2=2.26.5+dfsg-1"
-GIFLIB_SOURCE="giflib=5.2.1-2.5+deb12u1"
-LIBPNG_SOURCE="libpng1.6=1.6.39-2+deb12u5"
 
 [ $# -eq 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=tools/debian-sources.sh
 source "$root/tools/debian-sources.sh"
+debian_source_pins build-windows-deps.sh
+debian_sources_resolve build-windows-deps.sh SDL2_SOURCE GIFLIB_SOURCE LIBPNG_SOURCE
 mkdir -p "$1"
 prefix="$(cd "$1" && pwd)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"

@@ -5,10 +5,58 @@
 # work directory, which is removed at the end, so the system's apt configuration is
 # neither read for state nor changed.
 
+# The source packages the Windows and web libraries are built from, pinned per Debian
+# release (read from /etc/os-release): SDL2_SOURCE, GIFLIB_SOURCE, LIBPNG_SOURCE as
+# name=version. On a release that is neither 12 nor 13 it says so, and the newest versions
+# its sources offer are taken (debian_sources_resolve). $1: the calling script's name.
+debian_source_pins() {
+    local id version_id pretty
+    id="$(. /etc/os-release && echo "${ID:-}")"
+    version_id="$(. /etc/os-release && echo "${VERSION_ID:-}")"
+    pretty="$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")"
+    case "$id:$version_id" in
+        debian:12)
+            SDL2_SOURCE="libsdl2=2.26.5+dfsg-1"
+            GIFLIB_SOURCE="giflib=5.2.1-2.5+deb12u1"
+            LIBPNG_SOURCE="libpng1.6=1.6.39-2+deb12u5" ;;
+        debian:13)
+            SDL2_SOURCE="libsdl2=2.32.4+dfsg-1"
+            GIFLIB_SOURCE="giflib=5.2.2-1+deb13u1"
+            LIBPNG_SOURCE="libpng1.6=1.6.48-1+deb13u6" ;;
+        *)
+            echo "$1: $pretty is neither Debian 12 nor 13, whose source versions are pinned:" \
+                 "building the newest versions its sources offer" >&2
+            SDL2_SOURCE="libsdl2"
+            GIFLIB_SOURCE="giflib"
+            LIBPNG_SOURCE="libpng1.6" ;;
+    esac
+}
+
+# Gives each named variable holding a bare source package name (no pin) the newest
+# version the sources offer, as name=version; starts the sources first when one is bare.
+# $1: the calling script's name; the rest: the variables' names.
+debian_sources_resolve() {
+    local script="$1" var name version
+    shift
+    for var in "$@"; do
+        name="${!var}"
+        [ "${name#*=}" = "$name" ] || continue
+        [ -n "${work:-}" ] || debian_sources_start "$script" "to know the versions to build"
+        version="$("${apt_cache[@]}" showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' |
+                   sort -V | tail -n 1)"
+        if [ -z "$version" ]; then
+            echo "$script: the system's sources offer no source package $name" >&2
+            exit 1
+        fi
+        printf -v "$var" '%s=%s' "$name" "$version"
+    done
+}
+
 # Makes $work (removed on exit), the deb-src list in it with apt's lists updated, $apt
 # (apt-get with that list, state and cache) and $work/src. $1: the calling script's name
 # for errors; $2: what the sources are needed for.
 debian_sources_start() {
+    [ -z "${work:-}" ] || return 0  # started already (debian_sources_resolve)
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
     trap 'exit 130' INT TERM HUP  # through the EXIT trap: nothing is left in /tmp
@@ -31,6 +79,11 @@ debian_sources_start() {
          -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
          -o "Dir::State::Lists=$work/apt/lists"
          -o "Dir::Cache=$work/apt/cache")
+    apt_cache=(apt-cache
+               -o "Dir::Etc::SourceList=$work/apt/sources.list"
+               -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
+               -o "Dir::State::Lists=$work/apt/lists"
+               -o "Dir::Cache=$work/apt/cache")
     if ! "${apt[@]}" update; then
         echo "$1: apt-get update of the temporary deb-src list failed: Debian's source packages are needed $2" >&2
         exit 1
@@ -49,11 +102,9 @@ debian_sources_fetch() {
             name="${package%%=*}"
             echo "$script: Debian's source package $package cannot be had." >&2
             echo "  Versions the system's sources offer:" \
-                 "$(apt-cache -o "Dir::Etc::SourceList=$work/apt/sources.list" \
-                              -o "Dir::Etc::SourceParts=$work/apt/sources.list.d" \
-                              -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache" \
-                              showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | tr '\n' ' ')" >&2
-            echo "  Change the pinned version in tools/build-windows-deps.sh to one of them." >&2
+                 "$("${apt_cache[@]}" showsrc "$name" 2>/dev/null | sed -n 's/^Version: //p' | tr '\n' ' ')" >&2
+            echo "  Change this release's pinned version in debian_source_pins (tools/debian-sources.sh)" \
+                 "to one of them." >&2
             exit 1
         fi
     done

@@ -14,10 +14,19 @@ web=(emscripten dpkg-dev nodejs npm python3 chromium)
 # The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
 # unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
 # thread's end under wine) to test them.
-windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick
+windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick groff-base
          wine64 googletest strace)
-# The board file fuzzer (libFuzzer is clang's).
-fuzz=(clang-14 libfuzzer-14-dev)
+# The board file fuzzer: the release's own clang (tools/clang-of-release.sh), its libFuzzer
+# and its sanitizer runtimes (in libclang-rt-N-dev since clang 16, in clang-N's own before).
+fuzz=()
+fuzz_packages() {
+    local n
+    n="$("$(dirname "$0")/clang-of-release.sh")" || exit 1
+    fuzz=("clang-$n" "libfuzzer-$n-dev")
+    [ "$n" -lt 16 ] || fuzz+=("libclang-rt-$n-dev")
+}
+# A Debian 13 root to build and test in (make test-debian13, tools/debian13.sh).
+debian13=(debootstrap)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
 # make bench: the terminal peer the cells are measured against (mpv --vo=tct); img2webp and
@@ -30,14 +39,16 @@ package=(lintian desktop-file-utils appstream man-db xscreensaver)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${fuzz[@]}"
-                  "${bench[@]}") ;;
+    test) fuzz_packages
+          wanted=("${build[@]}" "${e2e[@]}" "${web[@]}" "${windows[@]}" "${lint[@]}" "${deb[@]}" "${package[@]}" "${fuzz[@]}"
+                  "${bench[@]}" "${debian13[@]}") ;;
     web) wanted=("${build[@]}" "${web[@]}") ;;
     windows) wanted=("${build[@]}" "${windows[@]}") ;;
     lint) wanted=("${build[@]}" "${lint[@]}") ;;
     deb) wanted=("${build[@]}" "${deb[@]}") ;;
     bench) wanted=("${build[@]}" "${bench[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint, deb or bench)" >&2; exit 2 ;;
+    debian13) wanted=("${debian13[@]}") ;;
+    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint, deb, bench or debian13)" >&2; exit 2 ;;
 esac
 
 missing=()

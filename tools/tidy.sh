@@ -15,10 +15,31 @@ own="^$root_pattern/(src|tools|tests|bench)/"
 mapfile -t files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep -E "$own" | sort -u)
 [ ${#files[@]} -gt 0 ] || { echo "tidy: no sources of the project in $db" >&2; exit 2; }
 
+# clang-tidy 17 and later read cert-err33-c's CheckedFunctions as regular expressions that
+# match anywhere in a name (::write would take writeOut); 14 takes them as exact names. For
+# the newer ones each is anchored, in a copy of the configuration given with --config-file,
+# which tests/ and bench/ get with their own checks added (it takes the place of every
+# .clang-tidy), so that Debian 12's 14 and 13's 19 check the same calls.
+major=$(clang-tidy --version | sed -nE 's/.*version ([0-9]+).*/\1/p' | head -n 1)
+config_root="" config_tests="" config_bench=""
+if [ "${major:-0}" -ge 17 ]; then
+    for part in root tests bench; do
+        extra=""
+        [ "$part" = root ] || extra=$(sed -nE "s/^Checks: '(.*)'$/\1/p" "$root/$part/.clang-tidy")
+        sed -E '/cert-err33-c.CheckedFunctions/{n;s/::([A-Za-z_0-9]+)/^::\1$/g}' "$root/.clang-tidy" |
+            awk -v extra="$extra" '
+                /^Checks: >/ { inside = 1; print; next }
+                inside && !/^  / { if (extra != "") print "  ," extra; inside = 0 }
+                { print }' >"$build/clang-tidy-$part.yaml"
+        printf -v "config_$part" '%s' "$build/clang-tidy-$part.yaml"
+    done
+fi
+
 # One clang-tidy a file; only a failing file's report is printed. GCC-only warning flags in the
 # database are not clang-tidy's business.
-export build own
+export build own root config_root config_tests config_bench
 printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} bash -c \
-    'out=$(clang-tidy --quiet -p "$build" --header-filter="$own" --extra-arg=-Wno-unknown-warning-option "$1" 2>&1) || { printf "%s\n" "$out" >&2; exit 1; }' _ {} ||
+    'case "$1" in "$root"/tests/*) config=$config_tests ;; "$root"/bench/*) config=$config_bench ;; *) config=$config_root ;; esac
+     out=$(clang-tidy --quiet -p "$build" ${config:+--config-file="$config"} --header-filter="$own" --extra-arg=-Wno-unknown-warning-option "$1" 2>&1) || { printf "%s\n" "$out" >&2; exit 1; }' _ {} ||
     { echo "tidy: clang-tidy found faults (above); fix them, or suppress a check in .clang-tidy with its reason" >&2; exit 1; }
 echo "tidy: ${#files[@]} files clean"

@@ -26,7 +26,7 @@ LightPath lightPath2;
 
 constinit FarewellText farewellMessage = [] {
     FarewellText text{};
-    writeFarewell(BOARD_DATA, text);
+    (void)writeFarewell(BOARD_DATA, text);  // that it fits is proved below, at compile time
     return text;
 }();
 static_assert([] {

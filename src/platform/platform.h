@@ -2,8 +2,8 @@
 // show and the machine it runs on.
 //
 // The show was written against a VGA card, the video and keyboard BIOS and DOS. Every
-// backend (window/, saver/, record/, term/, web/, and null/, the tests' platform) provides
-// these operations; each program links exactly one of them. Nothing in the show tests an
+// backend (window/, saver/, scr/, record/, term/, web/, and null/, the tests' platform)
+// provides these operations; each program links exactly one of them. Nothing in the show tests an
 // operation for failure.
 #pragma once
 

@@ -8,14 +8,9 @@
 #include "text/cp437.h"
 #include "text/glyphs.h"
 #include "text/page_block.h"
+#include "text/trimmed.h"
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
 
 std::vector<std::string> split(std::string_view s, char separator) {
     std::vector<std::string> parts;

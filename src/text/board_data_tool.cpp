@@ -30,6 +30,7 @@
 
 #include "platform/platform.h"
 #include "text/board_check.h"
+#include "text/trimmed.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ std::string fromHex(const std::string& hex) {
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         s += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return s;
-}
-
-std::string trimmed(const std::string& s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 int settingNamed(const std::string& name) {

@@ -20,6 +20,10 @@ int cp437OfUnicode(char32_t c);
 // sequence, an overlong form, a surrogate, or past U+10FFFF).
 int readUtf8(std::string_view text, std::size_t at, char32_t& c);
 
+// `c` written in UTF-8 into `bytes`: the number of bytes, 1 to 4. The one UTF-8 encoder;
+// `c` is a Unicode character (at most U+10FFFF, no surrogate).
+int utf8Of(char32_t c, char (&bytes)[4]);
+
 // `c` written in UTF-8, appended to `out`.
 void appendUtf8(std::string& out, char32_t c);
 

@@ -8,6 +8,7 @@ give back every line of the page in its row. Pillow reads the PNGs.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -101,7 +102,8 @@ class AnsiTest(unittest.TestCase):
         png = path + ".png"
         r = subprocess.run(["ansilove", *options, "-o", png, path], capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertEqual(r.stderr, "")
+        # Debian 13's ansilove reports its time on stderr; anything else there is a complaint.
+        self.assertEqual(re.sub(r"(?m)^Processed in [0-9.]+ seconds\.\n", "", r.stderr), "")
         for word in ("warning", "error", "invalid", "not "):
             self.assertNotIn(word, r.stdout.lower().replace("does not have a sauce", ""))
         return Image.open(png).convert("RGB")

@@ -18,6 +18,10 @@
 //                                  glyphs on black, 640x200 scaled to 4:3 and centred,
 //                                  black bars); otherwise prints how many of its 640x200
 //                                  pixels, and of the bars, differ, and exits 1.
+//   bbstro-frame-finder --faults-screen FILE SHOT.ppm
+//                                  the same for the text screen holding board file FILE's
+//                                  faults, as a program shows them where nobody reads
+//                                  its standard error.
 //   bbstro-frame-finder --page-lines
 //                                  prints every line of both pages that is not blank, one
 //                                  a line: the page (a or b), the row y it is drawn at,
@@ -29,6 +33,7 @@
 //
 // The frames are computed in-process with the plain yardstick routines, and their
 // colours from the palette's 6-bit levels by bit replication, as the window shows them.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +44,11 @@
 #include <vector>
 
 #include "../reference/reference_show.h"
-#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "driver/farewell.h"
 #include "platform/platform.h"
+#include "platform/start/board_start.h"
+#include "platform/start/faults_screen.h"
 #include "tables/height_map.h"
 #include "tables/light_paths.h"
 #include "tables/light_table.h"
@@ -69,13 +75,14 @@ bool readPpm(const char* path, Image& img) {
     return static_cast<bool>(in);
 }
 
-// The text screen as a console shows the farewell: rows down on LF, back to the first
-// column on CR, each other byte its glyph; light grey (level 42 of 63) on black.
-int textScreenDifferences(const Image& shot) {
+// The text screen as a console shows `text` (the farewell, or a bad board's faults): rows
+// down on LF, back to the first column on CR, each other byte its glyph; light grey (level
+// 42 of 63) on black.
+int textScreenDifferences(const Image& shot, const char* text, bool dollarEnds) {
     std::vector<uint32_t> expected(640 * 200, 0);
     const uint8_t* font = romFont8x8();
     int row = 0, column = 0;
-    for (const char* p = farewellMessage.data(); *p && *p != '$'; ++p) {
+    for (const char* p = text; *p && !(dollarEnds && *p == '$'); ++p) {
         const auto byte = static_cast<uint8_t>(*p);
         if (byte == '\n') {
             ++row;
@@ -121,7 +128,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bbstro-frame-finder: %s is not a binary 8-bit PPM\n", argv[2]);
             return 2;
         }
-        return textScreenDifferences(shot) == 0 ? 0 : 1;
+        return textScreenDifferences(shot, farewellMessage.data(), true) == 0 ? 0 : 1;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--faults-screen") {
+        Image shot;
+        if (!readPpm(argv[3], shot)) {
+            std::fprintf(stderr, "bbstro-frame-finder: %s is not a binary 8-bit PPM\n", argv[3]);
+            return 2;
+        }
+        const std::string text = faultsScreenText(readBoardOfRun(argv[2]).faults);
+        return textScreenDifferences(shot, text.c_str(), false) == 0 ? 0 : 1;
     }
     if (argc == 2 && std::string(argv[1]) == "--farewell") {
         const char* text = farewellMessage.data();

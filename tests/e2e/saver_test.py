@@ -5,7 +5,8 @@ Into a window another client made (--window-id, and --root through XSCREENSAVER_
 the window shows exactly a frame of the show, 4:3 and letterboxed to its size with black
 bars; keys and buttons sent to the window reach its owner and do not end the show;
 SIGTERM ends it at once with no output, as the signal does; the window going away ends
-it quietly too. Wrong ids are refused with a clear message.
+it quietly too. A bad board's faults are drawn in the window instead of the show (and said
+on stderr). Wrong ids are refused with a clear message.
 """
 import argparse
 import os
@@ -117,7 +118,7 @@ class SaverTest(common.ChildrenTestCase):
                 self.terminate(p)
                 owner.close()
 
-    def test_a_board_file_is_drawn_exactly_and_a_bad_one_is_refused_before_the_window_is_touched(self):
+    def test_a_board_file_is_drawn_exactly_and_a_bad_ones_faults_are_drawn_instead_of_the_show(self):
         board, bad = os.path.join(self.tmp, "board.toml"), os.path.join(self.tmp, "bad.toml")
         with open(board, "w", encoding="utf-8") as f:
             f.write('name = "SAVER"\nmore_1 = ["A", "B", "C"]\n[page_a]\nline_5 = "\u2591\u2592\u2593 all night \u2593\u2592\u2591"\n')
@@ -127,10 +128,30 @@ class SaverTest(common.ChildrenTestCase):
         p = self.saver("--window-id", owner.id, "--board", board)
         self.shot(owner.id, board=board)
         self.terminate(p)
-        r = subprocess.run([SAVER, "--window-id", owner.id, "--board", bad], env=x_env(), capture_output=True,
-                           text=True, timeout=10)
-        self.assertEqual((r.returncode, r.stdout), (2, ""))
-        self.assertEqual(r.stderr, bad + ":1: more_1: second page line 13 takes 3 names, not 2\n")
+        # Under XScreenSaver nobody reads stderr: the window shows the faults, until the
+        # daemon ends the hack as it ends the show. (A window wider than the text screen's
+        # 640 pixels, for every pixel of it to be seen.)
+        owner.close()
+        owner = ForeignWindow(960, 720)
+        p = subprocess.Popen([SAVER, "--window-id", owner.id, "--board", bad], env=x_env(), stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        self.procs.append(p)
+        last = None
+        for _ in range(20):
+            time.sleep(0.3)
+            path = os.path.join(self.tmp, "faults.ppm")
+            subprocess.run(["import", "-display", DISPLAY, "-window", owner.id, "-depth", "8", "ppm:" + path],
+                           check=True, env=x_env())
+            r = subprocess.run([FINDER, "--faults-screen", bad, path], capture_output=True, text=True)
+            if r.returncode == 0:
+                break
+            last = r.stdout + r.stderr
+        self.assertEqual(r.returncode, 0, "the window does not show the faults: differing (pixels, bars): %s" % last)
+        p.send_signal(signal.SIGTERM)
+        out, err = p.communicate(timeout=10)
+        self.assertEqual((p.returncode, out, err), (-signal.SIGTERM, b"",
+                                                    (bad + ":1: more_1: second page line 13 takes 3 names, not 2\n")
+                                                    .encode()))
         owner.close()
 
     def test_follows_the_window_when_its_owner_resizes_it(self):

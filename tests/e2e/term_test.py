@@ -128,6 +128,10 @@ class Pane:
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM", "TERM")}
         env["LANG"] = "C.UTF-8"  # tmux shows the half blocks only in a UTF-8 locale
         self.env = env
+        # The cells are what this test reads from the pane, so it asks for them: a tmux that
+        # answers it shows sixel (3.4 and later, built with it) would otherwise get sixel.
+        if "--mode" not in args:
+            args = ["--mode", "cells", *args]
         command = [sys.executable, os.path.abspath(__file__), "--inside", self.dir, TERM_PROGRAM, *args]
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(size[0]), "-y", str(size[1]),
                   " ".join("'%s'" % a for a in command))

@@ -148,20 +148,22 @@ def screenshot_frame(tmp, window="root", board=None, timed=False):
     raise AssertionError("the screen shows no frame of the show exactly: closest (frame, differing pixels): " + last)
 
 
-def screenshot_text_screen(tmp):
-    """Asserts that the display shows exactly the text screen with the farewell."""
+def screenshot_text_screen(tmp, faults_of=None):
+    """Asserts that the display shows exactly the text screen with the farewell (with
+    faults_of: with the faults of that board file)."""
     last = None
     for _ in range(10):
         shot = os.path.join(tmp, "text.ppm")
         subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot], check=True,
                        env=x_env())
-        r = subprocess.run([FINDER, "--text-screen", shot], capture_output=True, text=True)
+        r = subprocess.run([FINDER, *(["--faults-screen", faults_of] if faults_of else ["--text-screen"]), shot],
+                           capture_output=True, text=True)
         if r.returncode == 0:
             return
         last = r.stdout + r.stderr
         time.sleep(0.2)
-    raise AssertionError("the screen does not show the farewell's text screen: differing (pixels, bar pixels): "
-                         + last)
+    raise AssertionError("the screen does not show the %s text screen: differing (pixels, bar pixels): %s"
+                         % ("faults'" if faults_of else "farewell's", last))
 
 
 class WindowTest(unittest.TestCase):
@@ -313,6 +315,32 @@ class WindowTest(unittest.TestCase):
             r = subprocess.run([SHOW, *args], capture_output=True, text=True, env=x_env(), timeout=10)
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertTrue(r.stdout.startswith(first), r.stdout)
+
+    def test_a_bad_board_started_from_the_desktop_menu_shows_its_faults_until_a_key_or_the_time(self):
+        # The desktop entry's own command line, with the program's path for its name.
+        entry = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data",
+                             "io.github.bbstro.bbstro.desktop.in")
+        with open(entry, encoding="utf-8") as f:
+            exec_line = next(line for line in f if line.startswith("Exec="))[len("Exec="):].split()
+        self.assertEqual(exec_line[0], "bbstro")
+        config = os.path.join(self.tmp, "config")
+        os.makedirs(os.path.join(config, "bbstro"))
+        bad = os.path.join(config, "bbstro", "board.toml")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write('name = "x"\ndial_1 = "+00$1"\nnmae = "y"\n')
+        for ends_by in ("key", "time"):
+            with self.subTest(ends_by=ends_by):
+                extra = ["--farewell-seconds", "2"] if ends_by == "time" else []
+                show = self.start(args=[*exec_line[1:], *extra], env=x_env(XDG_CONFIG_HOME=config))
+                show.wait_for_window()
+                screenshot_text_screen(self.tmp, faults_of=bad)
+                if ends_by == "key":
+                    self.assertTrue(show.running_after(0.5), "the faults' screen went by itself")
+                    xdotool("key", "a")
+                status, out, err = show.finish()
+                self.assertEqual((status, out), (2, b""))
+                self.assertEqual(own_lines(err)[0], bad + ':2: dial_1: may not contain "$": the farewell text '
+                                 'ends at the first "$"')
 
     def test_automatic_choice_takes_the_framebuffer_without_a_gpu_and_a_bad_choice_is_refused(self):
         show = self.start(env=x_env(BBSTRO_PRESENTATION="auto"))

@@ -147,12 +147,18 @@ class WindowsTest(common.ChildrenTestCase):
     def test_zip_holds_the_programs_and_texts_and_the_exes_need_no_dll_and_carry_their_resources(self):
         with zipfile.ZipFile(ZIP) as z:
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
-        for wanted in ("bbstro.exe", "bbstro-record.exe", "bbstro.scr", "README.txt", "LICENSE.txt",
+        for wanted in ("bbstro.exe", "bbstro-record.exe", "bbstro.scr", "README.txt", "board-keys.txt", "LICENSE.txt",
                        "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/zlib.txt",
                        "licences/font-SDL2_gfx.txt", "licences/mingw-w64.txt"):
             self.assertIn(wanted, names)
         self.assertEqual([n for n in names if n.lower().endswith(".dll")], [])
         self.assertIn(b"\r\n", slurp(exe("README.txt")))  # for Notepad
+        # Every key of a board file, beside it: board.toml(5) as plain text.
+        keys = slurp(exe("board-keys.txt")).decode("utf-8")
+        self.assertIn("\r\n", keys)
+        self.assertNotIn("\b", keys)  # no overstrike
+        for key in ("farewell_name", "page_a.line_12", "polish_hq_1", "more_1", "author", "%APPDATA%\\bbstro"):
+            self.assertIn(key, keys)
         self.assertIn(b"winpthreads", slurp(exe("licences/mingw-w64.txt")))  # the runtime linked in
         for program, subsystem in (("bbstro.exe", r"00000003\s+\(Windows CUI\)"),  # console programs
                                    ("bbstro-record.exe", r"00000003\s+\(Windows CUI\)"),
@@ -230,19 +236,23 @@ class WindowsTest(common.ChildrenTestCase):
         xdotool("key", "a")
         self.assert_ended_by_exit_sequence(show)
 
-    def assert_text_screen_shown(self):
+    def assert_text_screen_shown(self, faults_of=None, cwd=None):
+        """The farewell's text screen on the display, or with faults_of the one holding that
+        board file's faults (the frame finder reads it in cwd, by the name the program gave)."""
         last = None
         end = time.time() + 15
         while time.time() < end:
             shot = os.path.join(self.tmp, "text.ppm")
             subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot],
                            check=True, env=wine_env())
-            r = subprocess.run([FINDER, "--text-screen", shot], capture_output=True, text=True)
+            r = subprocess.run([FINDER, *(["--faults-screen", faults_of] if faults_of else ["--text-screen"]), shot],
+                               capture_output=True, text=True, cwd=cwd)
             if r.returncode == 0:
                 return
             last = r.stdout + r.stderr
             time.sleep(0.2)
-        self.fail("the screen does not show the farewell's text screen: differing (pixels, bar pixels): %s" % last)
+        self.fail("the screen does not show the %s text screen: differing (pixels, bar pixels): %s" %
+                  ("faults'" if faults_of else "farewell's", last))
 
     def test_farewell_screen_shows_the_farewell_until_a_key_or_the_time_is_up(self):
         with self.subTest(ends_by="a key"):
@@ -375,6 +385,56 @@ class WindowsTest(common.ChildrenTestCase):
                 saver = self.start_screensaver_and_press_ok(*form)
                 saver.communicate(timeout=30)
                 self.assertEqual(saver.returncode, 2)
+
+    def test_screensaver_shows_the_board_beside_it_and_draws_a_bad_ones_faults(self):
+        where = self.dir("scr-board")
+        board = os.path.join(where, "board.toml")
+        with open(board, "w", encoding="utf-8") as f:
+            f.write('name = "F\u00f6rde"\n[page_a]\nline_4 = "\u2554\u2550 GeRmAnY \u2550\u2557"\n')
+        beside = exe("board.toml")
+        self.addCleanup(lambda: os.path.exists(beside) and os.remove(beside))
+        shutil.copy(board, beside)
+        xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+        saver = self.start_screensaver("/s")
+        self.wait_for_window("^bbstro$", saver)
+        # A frame of that board's show once the first page is up (frame 30 on), which the
+        # built-in board's show does not have.
+        shot = os.path.join(self.tmp, "scr-board.ppm")
+        frame, end = 0, time.time() + 30
+        while frame < 40 and time.time() < end:
+            subprocess.run(["import", "-display", DISPLAY, "-window", "root", "-depth", "8", "ppm:" + shot],
+                           check=True, env=wine_env())
+            r = subprocess.run([FINDER, "--board", board, shot], capture_output=True, text=True)
+            frame = int(r.stdout.split()[0]) if r.returncode == 0 else 0
+        self.assertGreaterEqual(frame, 40, "bbstro.scr /s shows no frame of the board beside it: " + r.stdout)
+        self.assertEqual(subprocess.run([FINDER, shot], capture_output=True).returncode, 1,
+                         "the frame is the built-in board's too")
+        xdotool("key", "a")
+        self.assert_ended_quietly(saver, "a key")
+        # A bad board beside it: its faults on the text screen, under the name Windows gave
+        # the .scr's folder (the frame finder reads a copy by that name).
+        with open(beside, "w", encoding="utf-8") as f:
+            f.write('dial_2 = "+49$"\n')
+        named = subprocess.run([WINE, "winepath", "-w", beside], env=wine_env(), capture_output=True,
+                               text=True, check=True).stdout.strip()
+        shutil.copy(beside, os.path.join(where, named))
+        saver = self.start_screensaver("/s")
+        self.wait_for_window("^bbstro$", saver)
+        self.assert_text_screen_shown(faults_of=named, cwd=where)
+        xdotool("key", "a")
+        self.assert_ended_quietly(saver, "a key")
+
+    def test_a_bad_board_from_the_desktop_shows_its_faults_in_the_window(self):
+        where = self.dir("bad-board-screen")
+        with open(os.path.join(where, "bad.toml"), "w", encoding="utf-8") as f:
+            f.write('dial_2 = "+49$"\nnmae = "X"\n')
+        show, _ = self.start_show("--farewell-screen", "--board", "bad.toml", cwd=where)
+        self.assert_text_screen_shown(faults_of="bad.toml", cwd=where)
+        xdotool("mousemove", str(SCREEN[0] // 2), str(SCREEN[1] // 2))
+        xdotool("key", "a")
+        out, err = show.communicate(timeout=30)
+        self.assertEqual((show.returncode, out), (2, b""))
+        self.assertIn(b'bad.toml:1: dial_2: may not contain "$"', err)
 
     def screenshot_frame(self, board=None):
         last = None

@@ -5,7 +5,8 @@ The picture it finds by asking the terminal is sixel, and a screenshot of it is 
 frame of the show, each channel within one of the palette's 6-bit levels (sixel colours
 are percentages; xterm's rounding of them measured 2 at 8 bits). It animates; bare
 modifier keys send nothing and do not end it; a key ends it with status 1 and the
-terminal's settings as they were.
+terminal's settings as they were. Run in tmux in xterm, where tmux takes sixel (3.4 and
+later), the picture reaches xterm through tmux, exact.
 
 The program runs in xterm under term_test.py's --inside mode, which notes `stty -a` before
 and after, the pid and the status. As a door it runs on a socket that this script (with
@@ -143,6 +144,72 @@ class XtermTest(unittest.TestCase):
         self.assertEqual(self.file("after"), self.file("before"), "stty -a differs")
 
 
+def tmux_shows_sixel():
+    """Whether tmux takes sixel from its panes (3.4 and later, when built with it): its own
+    answer to a pane's primary device attributes question lists 4, sixel."""
+    directory = tempfile.mkdtemp(prefix="bbstro-tmux-da-")
+    answer = os.path.join(directory, "answer")
+    script = ("import os, tty\ntty.setraw(0)\nos.write(1, b'\\x1b[c')\nreply = b''\n"
+              "while not reply.endswith(b'c'):\n    reply += os.read(0, 1)\n"
+              "open(%r, 'wb').write(reply)\nos.rename(%r, %r)\nimport time\ntime.sleep(60)\n" % (answer + ".tmp", answer + ".tmp", answer))
+    socket = "bbstro-tmux-da-%d" % os.getpid()
+    env = {k: v for k, v in os.environ.items() if k != "TMUX"}
+    subprocess.run(["tmux", "-L", socket, "-f", "/dev/null", "new-session", "-d", sys.executable, "-c", script],
+                   env=env, check=True, capture_output=True)
+    try:
+        reply = common.wait_for_file(answer, 10)
+    finally:
+        subprocess.run(["tmux", "-L", socket, "kill-server"], env=env, capture_output=True)
+        shutil.rmtree(directory, ignore_errors=True)
+    found = re.search(r"\x1b\[\?([0-9;]*)c", reply)
+    return bool(found) and "4" in found.group(1).split(";")
+
+
+class TmuxInXtermTest(unittest.TestCase):
+    """bbstro-term in tmux in xterm: a tmux that takes sixel answers so, the program draws
+    sixel in the pane, and tmux passes the picture on to the terminal it runs in, exact."""
+
+    def setUp(self):
+        if not tmux_shows_sixel():
+            self.skipTest("this tmux does not take sixel from its panes (before 3.4, or built without it): "
+                          "bbstro-term draws cells there, which term_test.py checks")
+        self.dir = tempfile.mkdtemp(prefix="bbstro-tmux-xterm-test-")
+        self.title = "bbstro-tmux-xterm-test-%d" % os.getpid()
+        self.socket = "bbstro-tmux-xterm-test-%d" % os.getpid()
+        env = {k: v for k, v in x_env().items() if k != "TMUX"}
+        self.xterm = subprocess.Popen(
+            ["xterm", "-ti", "vt340", "-geometry", "80x30", "-bg", "#%02x%02x%02x" % BACKGROUND, "-fg", "white",
+             "-b", "0", "+sb", "-title", self.title, "-e", "tmux", "-L", self.socket, "-f", "/dev/null",
+             "new-session", "%s %s --inside %s %s" % (sys.executable, os.path.join(HERE, "term_test.py"), self.dir,
+                                                      TERM_PROGRAM)],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        open(os.path.join(self.dir, "go"), "w").close()
+
+    def tearDown(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        if self.xterm.poll() is None:
+            self.xterm.terminate()
+            self.xterm.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    file = XtermTest.file
+    window = XtermTest.window
+    frame_shown = XtermTest.frame_shown
+
+    def test_sixel_reaches_the_outer_terminal(self):
+        window = self.window()
+        self.file("pid")
+        first = later = self.frame_shown(window)
+        end = time.time() + 10
+        while later == first and time.time() < end:
+            time.sleep(0.2)
+            later = self.frame_shown(window)
+        self.assertNotEqual(later, first, "the picture does not change")
+        xdotool("mousemove", "--window", window, "100", "100")
+        xdotool("key", "a")
+        self.assertEqual(int(self.file("status")), 1)
+
+
 def relay(directory, program):
     """In xterm: the program on one end of a socket pair, the pty joined to the other, as
     a board's telnet server joins a caller; its status noted in `directory`."""
@@ -181,5 +248,5 @@ if __name__ == "__main__":
     parser.add_argument("--finder", required=True)
     args, rest = parser.parse_known_args()
     TERM_PROGRAM, FINDER = args.term, args.finder
-    xserver.require_tools("xterm_test.py", ("Xvfb", "xterm", "xdotool", "import"))
+    xserver.require_tools("xterm_test.py", ("Xvfb", "xterm", "xdotool", "import", "tmux"))
     xserver.run_tests(start_xvfb, lambda: xserver.stop_xvfb(xvfb), rest)

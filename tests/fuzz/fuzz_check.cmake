@@ -6,9 +6,15 @@
 if(NOT SECONDS)
     set(SECONDS 60)
 endif()
-find_program(CLANG NAMES clang++-14 clang++)
+# The release's own clang, the one make test installs with its libFuzzer.
+execute_process(COMMAND "${SOURCE_DIR}/tools/clang-of-release.sh" OUTPUT_VARIABLE _clang RESULT_VARIABLE _r
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT _r EQUAL 0)
+    message(FATAL_ERROR "tools/clang-of-release.sh does not say which clang builds the fuzzer")
+endif()
+find_program(CLANG NAMES clang++-${_clang} NO_CACHE)
 if(NOT CLANG)
-    message(FATAL_ERROR "clang++-14 is missing (make test installs clang-14 and libfuzzer-14-dev)")
+    message(FATAL_ERROR "clang++-${_clang} is missing (make test installs clang-${_clang} and its libFuzzer)")
 endif()
 set(_build "${WORK_DIR}/build")
 if(NOT EXISTS "${_build}/CMakeCache.txt")

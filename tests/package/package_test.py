@@ -19,6 +19,7 @@ import gzip
 import hashlib
 import os
 import re
+import shutil
 import stat
 import struct
 import subprocess
@@ -102,15 +103,24 @@ class Package(unittest.TestCase):
 
     def test_man_pages_are_clean_and_document_the_options_that_exist(self):
         mandir = os.path.join(root, "usr/share/man")
-        pages = {f.split(".")[0]: os.path.join(d, f) for d, _, fs in os.walk(mandir) for f in fs}
+        pages = {f.split(".")[0]: os.path.join(d, f) for d, _, fs in os.walk(mandir) for f in fs
+                 if not d.endswith("man5")}
         programs = sorted(os.listdir(os.path.join(root, "usr/games")))
         self.assertEqual(sorted(pages), programs, "one page for every program")
+        # The board file's own page, which the programs' pages point to.
+        board_page = os.path.join(mandir, "man5", "board.toml.5.gz")
+        r = run("man", "--warnings", "-l", board_page, env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"))
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        for key in ("name", "farewell_name", "page_a.line_4", "mail", "node", "dial_1", "dial_2", "world_hq",
+                    "polish_hq_1", "distro_4", "more_2", "page_b.line_15", "farewell_4", "author", "group"):
+            self.assertRegex(r.stdout, r"(?m)^ *(%s)\b" % re.escape(key), "board.toml(5) has no key " + key)
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
         for name, page in pages.items():
             with self.subTest(page=page):
                 r = run("man", "--warnings", "-l", page, env=env)
                 self.assertEqual((r.returncode, r.stderr), (0, ""))
                 self.assertIn(name, r.stdout)
+                self.assertIn("board.toml(5)", r.stdout, "the page does not point to the board file's")
                 with gzip.open(page, "rt", encoding="utf-8") as f:
                     source = f.read().replace("\\-", "-")
                 program = os.path.join(root, "usr/games", name)
@@ -149,22 +159,35 @@ class Package(unittest.TestCase):
         with open(os.path.join(user, "bbstro", "board.toml"), "w", encoding="utf-8") as f:
             f.write('name = "THE USER"\n')
         made = not os.path.exists("/etc/bbstro")
+        # In a chroot whose root is not a mount point, unshare cannot make the namespace's
+        # mounts private (the root's propagation cannot be changed), and a bind mount there
+        # could reach the host's namespace; so there, where this machine has no /etc/bbstro,
+        # the test's file goes into one the test makes and removes.
+        private = run("unshare", "--mount", "--propagation", "private", "true").returncode == 0
+        if not private and not made:
+            self.skipTest("/etc/bbstro is this machine's and no private mount namespace can be had here "
+                          "(the root is not a mount point): the machine's board is not replaced")
         if made:
             os.mkdir("/etc/bbstro")  # an empty mount point: a program finds no board in it
         try:
+            if not private:
+                shutil.copy(os.path.join(machine, "board.toml"), "/etc/bbstro/board.toml")
             program = os.path.join(root, "usr/games/bbstro-record")
             for config, name in ((None, "THE MACHINE"), (user, "THE USER")):
                 env = {k: v for k, v in os.environ.items() if k not in ("XDG_CONFIG_HOME",)}
                 env["HOME"] = WORK  # no ~/.config/bbstro here
                 if config:
                     env["XDG_CONFIG_HOME"] = config
-                r = run("unshare", "--mount", "--propagation", "private", "sh", "-c",
-                        'mount --bind "$0" /etc/bbstro && exec "$1" --print-board', machine, program, env=env)
+                if private:
+                    r = run("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            'mount --bind "$0" /etc/bbstro && exec "$1" --print-board', machine, program, env=env)
+                else:
+                    r = run(program, "--print-board", env=env)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn('\nname = "%s"\n' % name, r.stdout)
         finally:
             if made:
-                os.rmdir("/etc/bbstro")
+                shutil.rmtree("/etc/bbstro", ignore_errors=True)
 
 
 def tree_of(top):
@@ -228,8 +251,11 @@ class AnotherBoard(unittest.TestCase):
         stock = self.stock_version.stdout.strip()
         self.assertEqual(stock, os.path.basename(deb).split("_")[1])
         # --version says what a build a moment later gets: the same, or a later time.
+        # A tree whose own board.cmake is another board's makes its "stock" package a
+        # +board version too: another board's is the same version with another time.
+        base = re.sub(r"\+board\d{14}$", "", stock)
         for other in (self.probed_version.stdout.strip(), self.version):
-            self.assertRegex(other, r"^%s\+board\d{14}$" % re.escape(stock))
+            self.assertRegex(other, r"^%s\+board\d{14}$" % re.escape(base))
             self.assertEqual(run("dpkg", "--compare-versions", other, "gt", stock).returncode, 0)
         self.assertEqual(run("dpkg", "--compare-versions", self.version, "ge", self.probed_version.stdout.strip())
                          .returncode, 0)

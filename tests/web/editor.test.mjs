@@ -238,22 +238,22 @@ test("board.toml, the PNGs, the GIF and the farewell taken away are the programs
 test("a board.toml opened fills the form; a refused one is refused with the programs' messages", async () => {
   const { page, errors } = await openEditor();
   await page.setInputFiles("#open-toml", path.join(work, "site", "good.toml"));
-  await page.waitForFunction(() => /opened/.test(document.getElementById("take-away-status").textContent));
+  await page.waitForFunction(() => /opened/.test(document.getElementById("file-status").textContent));
   assert.equal(await fieldOf(page, "page_a.line_5").locator("input").inputValue(), "the test board");
   assert.equal(await fieldOf(page, "world_hq").locator("input").nth(1).inputValue(), "TWO");
   await framesLater(page);
   await assertCanvasIs(page, path.join(work, "site", "good.toml"), "the opened board");
   const refused = path.join(work, "site", "refused.toml");
   await page.setInputFiles("#open-toml", refused);
-  await page.waitForFunction(() => /refused/.test(document.getElementById("take-away-status").textContent));
-  const status = await page.locator("#take-away-status").textContent();
+  await page.waitForFunction(() => /refused/.test(document.getElementById("file-status").textContent));
+  const status = await page.locator("#file-status").textContent();
   for (const line of nativeFaults(refused)) assert.ok(status.includes(line), `the editor does not say: ${line}`);
   // Files too large, just past the limit and far past it (past the module's buffer).
   for (const size of [65537, 300000]) {
     const large = fileOf(`large-${size}.toml`, `# ${"x".repeat(size - 3)}\n`);
     await page.setInputFiles("#open-toml", large);
-    await page.waitForFunction((n) => document.getElementById("take-away-status").textContent.includes(n), path.basename(large));
-    const said = await page.locator("#take-away-status").textContent();
+    await page.waitForFunction((n) => document.getElementById("file-status").textContent.includes(n), path.basename(large));
+    const said = await page.locator("#file-status").textContent();
     for (const line of nativeFaults(large)) assert.ok(said.includes(line), `the editor does not say: ${line} (${said})`);
   }
   // The form and the show keep the opened board.
@@ -271,6 +271,7 @@ test("index.html?board=: a good board shown; a refused, a missing or an unreadab
     ["another origin that allows it", `${site.origin}/index.html?board=${encodeURIComponent(`${boards.origin}/good.toml`)}`, "show"],
     ["refused", `${site.origin}/index.html?board=refused.toml`, /refused/],
     ["missing", `${site.origin}/index.html?board=missing.toml`, /could not be fetched: HTTP 404/],
+    ["empty", `${site.origin}/index.html?board=`, /^The address of the board file after \?board= is empty/],
     ["another origin that does not allow it",
      `${site.origin}/index.html?board=${encodeURIComponent(`${closedBoards.origin}/good.toml`)}`, /could not be fetched/],
   ];
@@ -286,8 +287,12 @@ test("index.html?board=: a good board shown; a refused, a missing or an unreadab
       await page.waitForSelector("#notice:not([hidden])");
       const notice = await page.locator("#notice").textContent();
       assert.match(notice, expected, `${what}: ${notice}`);
-      if (what === "refused") for (const line of nativeFaults(good.replace("good", "refused"))) {
-        assert.ok(notice.includes(line.replace(/^.*?refused\.toml/, "refused.toml")), `${what}: lacks ${line}`);
+      if (what === "refused") {
+        // One fault a line, each as the programs say it.
+        const lines = (await page.locator("#notice").innerText()).split("\n").map((l) => l.trim());
+        const native = nativeFaults(good.replace("good", "refused"));
+        assert.ok(native.length >= 2, "the refused board has one fault");
+        for (const line of native) assert.ok(lines.includes(line.replace(/^.*?refused\.toml/, "refused.toml")), `${what}: lacks ${line}`);
       }
       await page.waitForTimeout(300);
       const shown = await page.evaluate(() => ({ frame: document.getElementById("show").dataset.frame,
@@ -298,6 +303,50 @@ test("index.html?board=: a good board shown; a refused, a missing or an unreadab
     // (a CORS refusal is logged by the browser itself)
     assert.deepEqual(errors.filter((e) => !/CORS|Failed to load|ERR_FAILED|404/.test(e)), [], what);
     await page.close();
+  }
+});
+
+test("index.html?board=: said at once while it loads; a site that never answers is named after 10 s; no poster fetched",
+     async () => {
+  // A host that takes the connection and never answers.
+  const { createServer } = await import("node:net");
+  const sockets = [];
+  const silent = createServer((socket) => sockets.push(socket));
+  await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+  const boardUrl = `http://127.0.0.1:${silent.address().port}/board.toml`;
+  try {
+    for (const [what, url] of [["a host that never answers", boardUrl], ["a good board", "good.toml"]]) {
+      const { page, errors } = await watchedPage(browser);
+      const asked = [];
+      page.on("request", (r) => asked.push(r.url()));
+      let release;
+      const held = new Promise((r) => { release = r; });
+      await page.route("**/good.toml", async (route) => { await held; await route.continue(); });
+      await page.goto(`${site.origin}/index.html?board=${encodeURIComponent(url)}`);
+      const loading = page.locator("#loading");
+      await loading.waitFor({ state: "visible", timeout: 2000 });
+      assert.equal(await loading.textContent(), `Loading the board from ${url}…`, what);
+      assert.equal(await loading.getAttribute("role"), "status");
+      if (what === "a good board") {
+        release();
+        await page.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
+        assert.equal(await loading.isVisible(), false, "the loading line stays over the show");
+      } else {
+        const started = Date.now();
+        await page.waitForSelector("#notice:not([hidden])", { timeout: 15000 });
+        assert.ok(Date.now() - started >= 8000, "the page gave up before 10 s");
+        const notice = await page.locator("#notice").textContent();
+        assert.equal(notice, `The board file ${url} did not come within 10 seconds: the site that holds it does not answer. ` +
+                             "Try again later, or put the file on another site.");
+        assert.equal(await loading.isVisible(), false);
+      }
+      assert.deepEqual(asked.filter((u) => u.endsWith("poster.png")), [], `${what}: poster.png fetched`);
+      assert.deepEqual(errors.filter((e) => !/ERR_|Failed to load/.test(e)), [], what);
+      await page.close();
+    }
+  } finally {
+    for (const socket of sockets) socket.destroy();
+    silent.close();
   }
 });
 
@@ -334,7 +383,7 @@ test("the editor gives the link and the iframe for a board file's address", asyn
   const link = await page.locator("#share-link").inputValue();
   assert.equal(link, `${site.origin}/index.html?board=${encodeURIComponent(`${boards.origin}/good.toml`)}`);
   const snippet = await page.locator("#embed-code").inputValue();
-  assert.match(snippet, /^<iframe src="[^"]+" width="640" height="480" title="VeLMoRiNDe BBS" style="border:0"><\/iframe>$/);
+  assert.match(snippet, /^<iframe src="[^"]+" title="VeLMoRiNDe BBS" style="border: 0; width: 100%; aspect-ratio: 4 \/ 3"><\/iframe>$/);
   // The snippet works in another page.
   const host = await browser.newPage();
   await host.setContent(snippet.replace(/&#38;/g, "&"));
@@ -346,16 +395,24 @@ test("the editor gives the link and the iframe for a board file's address", asyn
   await page.close();
 });
 
-test("a phone: the form above the show, the show at 4:3 and sharp, nothing wider than the screen", async () => {
+test("a phone: the show above the form and kept in view while typing, at 4:3 and sharp, nothing wider than the screen",
+     async () => {
   const { page, errors } = await openEditor({ viewport: { width: 320, height: 568 }, isMobile: true, hasTouch: true });
+  // A field far down the form, typed into: the show stays on the screen, and so does the field.
+  const field = fieldOf(page, "farewell_3").locator("input");
+  await field.focus();
+  await page.keyboard.type("X");
   const look = await page.evaluate(() => {
-    const form = document.getElementById("board").getBoundingClientRect();
     const canvas = document.getElementById("show").getBoundingClientRect();
-    return { formBottom: form.bottom, canvasTop: canvas.top, ratio: canvas.width / canvas.height, width: canvas.width,
+    const field = document.activeElement.getBoundingClientRect();
+    return { canvasTop: canvas.top, canvasBottom: canvas.bottom, fieldTop: field.top, fieldBottom: field.bottom,
+             ratio: canvas.width / canvas.height, width: canvas.width, scrolled: window.scrollY,
              rendering: getComputedStyle(document.getElementById("show")).imageRendering,
              scrollWidth: document.documentElement.scrollWidth };
   });
-  assert.ok(look.formBottom <= look.canvasTop, JSON.stringify(look));
+  assert.ok(look.scrolled > 1000, `the page did not scroll to the field: ${JSON.stringify(look)}`);
+  assert.ok(look.canvasTop >= 0 && look.canvasBottom <= 568, `the show is out of view: ${JSON.stringify(look)}`);
+  assert.ok(look.fieldTop >= look.canvasBottom && look.fieldBottom <= 568, `the field is hidden: ${JSON.stringify(look)}`);
   assert.ok(Math.abs(look.ratio - 4 / 3) < 0.01, `the show at ${look.ratio}`);
   assert.equal(look.rendering, "pixelated");
   assert.ok(look.width >= 280, `the show is ${look.width} pixels wide`);
@@ -366,9 +423,10 @@ test("a phone: the form above the show, the show at 4:3 and sharp, nothing wider
 
 test("with the keyboard alone: Tab reaches every field and button in order, and typing there redraws the show", async () => {
   const { page, errors } = await openEditor();
-  const controls = await page.evaluate(() => [...document.querySelectorAll("input, button, textarea")].map((e) => e.id));
+  const controls = await page.evaluate(() => [...document.querySelectorAll("input, button, textarea, select")]
+    .filter((e) => !e.closest("[hidden]")).map((e) => e.id));
   const reached = [];
-  for (let k = 0; k < controls.length + 2 && reached.length < controls.length; k++) {
+  for (let k = 0; k < controls.length + 6 && reached.length < controls.length; k++) {
     await page.keyboard.press("Tab");
     const id = await page.evaluate(() => document.activeElement.id);
     if (id && !reached.includes(id)) reached.push(id);
@@ -397,4 +455,264 @@ test("axe-core finds no WCAG A or AA violation in the editor, with and without m
   await page.locator('.field[data-key="name"] input').fill("A NAME MUCH TOO LONG FOR THE TITLE LINE");
   assert.deepEqual(await axeViolations(page), []);
   await context.close();
+});
+
+// ---- the editor over an hour of work --------------------------------------------------------
+
+// The native frame that shows what a preview holding `page` (1 or 2) shows at its frame `n`:
+// the same point of the lights' turn (every 120 frames), on that page.
+const heldFrame = (n, page) => {
+  for (let m = ((n - 1) % 120) + 1; m <= 1920; m += 120) if (((m & 64) ? 2 : 1) === page) return m;
+  throw new Error(`no frame for ${n}`);
+};
+
+test("the preview: a still page under reduced motion, the page being edited, pause and play, one page held", async () => {
+  const defaults = fileOf("empty.toml", "");
+  {
+    const { page, errors } = await openEditor({ reducedMotion: "reduce" });
+    const frame = () => page.evaluate(() => Number(document.getElementById("show").dataset.frame));
+    assert.equal(await frame(), 30);
+    await page.waitForTimeout(1000);
+    assert.equal(await frame(), 30, "the preview moved under reduced motion");
+    await assertCanvasIs(page, defaults, "the still first page");
+    assert.equal(await page.locator("#play").textContent(), "Play");
+    // A field of the second page edited: the still is the second page, with the new text.
+    await fieldOf(page, "page_b.line_2").locator("input").fill("STILL HERE");
+    assert.equal(await frame(), 94);
+    await assertCanvasIs(page, fileOf("still.toml", 'page_b.line_2 = "STILL HERE"\n'), "the still second page");
+    await page.click("#play");
+    await page.waitForFunction(() => Number(document.getElementById("show").dataset.frame) > 100);
+    assert.equal(await page.locator("#play").textContent(), "Pause");
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  const { page, errors } = await openEditor();
+  // The first page held for more than a page's 64 frames: every frame is of the first page.
+  await page.selectOption("#preview-page", "1");
+  for (let k = 0; k < 6; k++) {
+    const shown = await canvasFrame(page);
+    assert.equal(differing(shown, nativeFrame(defaults, heldFrame(shown.frame, 1))), 0, `frame ${shown.frame} held on page 1`);
+    await page.waitForTimeout(450);
+  }
+  await page.selectOption("#preview-page", "2");
+  await framesLater(page);
+  const second = await canvasFrame(page);
+  assert.equal(differing(second, nativeFrame(defaults, heldFrame(second.frame, 2))), 0, "held on page 2");
+  // Paused: it stands still, and a change is drawn at once.
+  await page.selectOption("#preview-page", "0");
+  await page.click("#play");
+  const paused = await page.evaluate(() => Number(document.getElementById("show").dataset.frame));
+  await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => Number(document.getElementById("show").dataset.frame)), paused, "paused, it moved");
+  await fieldOf(page, "page_a.line_4").locator("input").fill("PAUSED");
+  await assertCanvasIs(page, fileOf("paused.toml", 'page_a.line_4 = "PAUSED"\n'), "a change while paused");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("a pasted U+001F or U+001E is a character the check judges, not a separator", async () => {
+  const { page, errors } = await openEditor();
+  // [key, the value pasted, the same as a board file]
+  const cases = [["name", "AB\u001fCD", 'name = "AB\\u001FCD"\n'], ["page_a.line_4", "L4\u001e", 'page_a.line_4 = "L4\\u001E"\n']];
+  for (const [key, value, file] of cases) {
+    const input = fieldOf(page, key).locator("input");
+    const before = await input.inputValue();
+    await input.fill(value);
+    assert.equal(await input.inputValue(), value);
+    const native = nativeFaults(fileOf("control.toml", file));
+    assert.equal(native.length, 1, native.join("\n"));
+    assert.match(native[0], /the control character U\+001[EF]/);
+    assert.equal(await fieldOf(page, key).locator(".fault").textContent(), native[0].replace(/^.*?:\d+(:\d+)?: /, ""), key);
+    // That one fault, and no other field's.
+    assert.equal(await page.evaluate(() => document.getElementById("board").dataset.faults), "1", key);
+    await page.click("#save-toml");
+    assert.match(await page.locator("#take-away-status").textContent(), /mistakes/);
+    await input.fill(before);
+    assert.equal(await page.evaluate(() => document.getElementById("board").dataset.faults), "0");
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("work is kept over a reload, leaving unsaved work asks first; start again and the opening of a file are undone", async () => {
+  const { page, errors } = await openEditor();
+  page.removeAllListeners("dialog");
+  const dialogs = [];
+  page.on("dialog", (d) => { dialogs.push(d.type()); d.accept(); });
+  const name = fieldOf(page, "name").locator("input");
+  const line4 = fieldOf(page, "page_a.line_4").locator("input");
+  await name.fill("");
+  await name.focus();
+  await page.keyboard.type("Förde");
+  await line4.fill("my own line");
+  await page.fill("#board-url", "https://boards.example/f.toml");
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
+  assert.deepEqual(dialogs, ["beforeunload"], "leaving with unsaved work did not ask");
+  assert.equal(await name.inputValue(), "Förde");
+  assert.equal(await line4.inputValue(), "my own line");
+  assert.equal(await page.inputValue("#board-url"), "https://boards.example/f.toml");
+  await framesLater(page);
+  await assertCanvasIs(page, fileOf("kept.toml", 'name = "Förde"\npage_a.line_4 = "my own line"\n'), "the kept work");
+  // A file opened after edits: what it gives, and the build's values for what it leaves out,
+  // not the edits; undone, the edits are back.
+  await page.setInputFiles("#open-toml", path.join(work, "site", "good.toml"));
+  await page.waitForFunction(() => /opened/.test(document.getElementById("file-status").textContent));
+  assert.equal(await name.inputValue(), "ACME");
+  assert.equal(await line4.inputValue(), ".[PoLaNd].", "a key the file leaves out kept the edit");
+  await framesLater(page);
+  await assertCanvasIs(page, path.join(work, "site", "good.toml"), "the opened file");
+  await page.click("#undo-open");
+  assert.equal(await name.inputValue(), "Förde");
+  assert.equal(await line4.inputValue(), "my own line");
+  assert.equal(await page.locator("#undo-open").isVisible(), false);
+  // Started again: the built-in board; undone: the work.
+  await page.click("#start-again");
+  assert.equal(await name.inputValue(), "VeLMoRiNDe");
+  await framesLater(page);
+  await assertCanvasIs(page, fileOf("empty.toml", ""), "started again");
+  await page.click("#undo-open");
+  assert.equal(await line4.inputValue(), "my own line");
+  // Taken away as board.toml, the work is saved: leaving asks nothing.
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save-toml")]);
+  await download.path();
+  dialogs.length = 0;
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
+  assert.deepEqual(dialogs, []);
+  assert.equal(await line4.inputValue(), "my own line");
+  await page.click("#start-again");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("a board.toml dropped anywhere on the editor opens as the file button opens it", async () => {
+  const { page, errors } = await openEditor();
+  const text = readFileSync(path.join(work, "site", "good.toml"), "utf8");
+  const transfer = await page.evaluateHandle((t) => {
+    const d = new DataTransfer();
+    d.items.add(new File([t], "dropped.toml", { type: "text/plain" }));
+    return d;
+  }, text);
+  await page.dispatchEvent("header", "dragenter", { dataTransfer: transfer });
+  await page.dispatchEvent("header", "dragover", { dataTransfer: transfer });
+  assert.equal(await page.locator("#drop-zone").isVisible(), true, "no drop state while dragging");
+  await page.dispatchEvent("#show", "drop", { dataTransfer: transfer });
+  await page.waitForFunction(() => /dropped\.toml opened/.test(document.getElementById("file-status").textContent));
+  assert.equal(await page.locator("#drop-zone").isVisible(), false);
+  assert.equal(await fieldOf(page, "page_a.line_5").locator("input").inputValue(), "the test board");
+  await framesLater(page);
+  await assertCanvasIs(page, path.join(work, "site", "good.toml"), "the dropped board");
+  await page.click("#start-again");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the form's counters at the room and one past it; a narrow last character fits; an empty name is noted", async () => {
+  const { page, errors } = await openEditor();
+  const room = (key) => fieldOf(page, key).locator(".room");
+  const fault = (key) => fieldOf(page, key).locator(".fault");
+  const fields = await page.evaluate(() => JSON.parse((() => {
+    const m = window.bbstroModule, at = m.bbstro_board_fields(), b = new Uint8Array(m.memory.buffer, at);
+    return new TextDecoder().decode(b.subarray(0, b.indexOf(0)));
+  })()));
+  const roomOf = (key) => fields.find((f) => f.key === key).room;
+  // [key, names given (the last one's length is made to fill the room), one name's text]
+  // A page line in full blocks, whose ink fills every column; a joined list; a boxed list.
+  const cases = [["page_a.line_4", 1, "█"], ["world_hq", 2, "A"], ["distro_1", 4, "A"]];
+  for (const [key, count, letter] of cases) {
+    const inputs = fieldOf(page, key).locator("input");
+    const full = roomOf(key);
+    // What the names take beside their letters: the joins, the marks.
+    const values = Array.from({ length: count }, () => letter);
+    for (let k = 0; k < count; k++) await inputs.nth(k).fill(letter);
+    const [used] = (await room(key).textContent()).split(" of ").map(Number);
+    const last = letter.repeat(1 + full - used);
+    values[count - 1] = last;
+    await inputs.nth(count - 1).fill(last);
+    assert.equal(await room(key).textContent(), `${full} of ${full}`, `${key} at its room`);
+    assert.equal(await room(key).getAttribute("class"), "room full", `${key} at its room is not marked full`);
+    assert.equal(await fault(key).textContent(), "", `${key} at its room`);
+    const toml = (v) => `${key} = ${count > 1 || key.startsWith("world") || key.startsWith("distro")
+      ? `[${v.map((x) => JSON.stringify(x)).join(", ")}]` : JSON.stringify(v[0])}\n`;
+    assert.deepEqual(nativeFaults(fileOf("at-room.toml", toml(values))).filter((l) => !/is fine/.test(l)), [], key);
+    values[count - 1] = last + letter;
+    await inputs.nth(count - 1).fill(values[count - 1]);
+    assert.equal(await room(key).textContent(), `${full + 1} of ${full}`, `${key} one past its room`);
+    const native = nativeFaults(fileOf("past-room.toml", toml(values)));
+    assert.equal(native.length, 1, `${key} one past its room: ${native}`);
+    assert.equal(await fault(key).textContent(), native[0].replace(/^.*?:\d+(:\d+)?: /, ""), key);
+  }
+  await page.click("#start-again");
+  // The built-in slogan: one place past its room, accepted (its last character is narrow).
+  assert.match(await room("page_b.line_15").textContent(), /^(\d+) of (\d+): fits$/);
+  assert.equal(await room("page_b.line_15").getAttribute("class"), "room");
+  assert.match(await room("page_b.line_15").getAttribute("title"), /no ink in its right-hand columns/);
+  // An empty name and an empty number: taken, and noted at their fields.
+  for (const key of ["name", "dial_1"]) {
+    await fieldOf(page, key).locator("input").fill("");
+    assert.match(await fieldOf(page, key).locator(".note").textContent(), /is empty/, key);
+    assert.equal(await fault(key).textContent(), "");
+  }
+  await page.click("#start-again");
+  assert.equal(await fieldOf(page, "name").locator(".note").textContent(), "");
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("an accented name in a file opened is shown in its field; the share link from an address with spaces, & and ?; copied",
+     async () => {
+  const context = await browser.newContext({ permissions: ["clipboard-read", "clipboard-write"] });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(`${site.origin}/editor.html`);
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
+  await page.setInputFiles("#open-toml", fileOf("accent.toml", 'name = "Förde"\n'));
+  await page.waitForFunction(() => /opened/.test(document.getElementById("file-status").textContent));
+  assert.equal(await fieldOf(page, "name").locator("input").inputValue(), "Förde");
+  const address = "https://boards.example/my boards/a&b.toml?v=2";
+  await page.fill("#board-url", `  ${address}  `);
+  const link = await page.inputValue("#share-link");
+  assert.equal(link, `${site.origin}/index.html?board=${encodeURIComponent(address)}`);
+  assert.equal(new URL(link).searchParams.get("board"), address);
+  await page.click("#copy-link");
+  await page.waitForFunction(() => /copied/.test(document.getElementById("copy-status").textContent));
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+  await page.click("#copy-snippet");
+  const snippet = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(snippet, await page.inputValue("#embed-code"));
+  assert.ok(snippet.includes(`src="${link.replace(/&/g, "&#38;")}"`), snippet);
+  assert.ok(snippet.includes('title="Förde BBS"'), snippet);
+  await page.click("#start-again");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the first download, a skip link and the links to the show and the README are a few Tab stops from the top", async () => {
+  const { page, errors } = await openEditor();
+  const stops = [];
+  for (let k = 0; k < 5; k++) {
+    await page.keyboard.press("Tab");
+    stops.push(await page.evaluate(() => document.activeElement.id || document.activeElement.textContent));
+  }
+  assert.equal(stops[0], "Skip to the board's texts");
+  assert.ok(stops.includes("save-toml"), `the first download is not within 5 Tab stops: ${stops}`);
+  await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Shift+Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.className), "skip");
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "name", "the skip link does not lead to the form");
+  for (const [name, url] of [["The show itself", "index.html"], ["The README on board files", "README.txt"]]) {
+    const href = await page.getByRole("link", { name }).getAttribute("href");
+    assert.ok(href.startsWith(url), href);
+    const answer = await fetch(new URL(href, `${site.origin}/editor.html`));
+    assert.equal(answer.status, 200, url);
+    if (url === "README.txt") assert.match(await answer.text(), /## Your board's data/);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
 });

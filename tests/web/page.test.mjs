@@ -173,10 +173,87 @@ test("the schedule on an injected clock: the show's rate on any display, late fr
   await page.close();
 });
 
-test("the farewell's 80x25 text screen fits the window, a phone's too, and again after a resize", async () => {
+// The farewell as shown on a narrow screen: its rows of text, its scale in device pixels a
+// font pixel, its box in CSS pixels, and whether its pixels are exactly the 8x8 font's at
+// that scale, grey on black.
+const farewellLines = (page) => page.evaluate(() => {
+  const c = document.getElementById("farewell");
+  const r = c.getBoundingClientRect();
+  const rows = JSON.parse(c.dataset.rows || "[]"), scale = Number(c.dataset.scale);
+  const font = new Uint8Array(window.bbstroModule.memory.buffer, window.bbstroModule.bbstro_font(), 2048);
+  const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  let wrong = 0;
+  for (let y = 0; y < c.height; y++) {
+    for (let x = 0; x < c.width; x++) {
+      const code = (rows[Math.floor(y / (8 * scale))] || "").charCodeAt(Math.floor(x / (8 * scale))) || 32;
+      const ink = (font[code * 8 + (Math.floor(y / scale) % 8)] >> (7 - (Math.floor(x / scale) % 8))) & 1;
+      const p = 4 * (y * c.width + x);
+      if (data[p] !== (ink ? 0xaa : 0) || data[p + 1] !== data[p] || data[p + 2] !== data[p]) wrong++;
+    }
+  }
+  return { shown: !c.hidden && r.width > 0, rows, scale, ratio: window.devicePixelRatio, wrong,
+           box: { left: r.left, top: r.top, right: r.right, bottom: r.bottom },
+           width: c.width, height: c.height, textHidden: document.getElementById("console").classList.contains("visually-hidden") };
+});
+
+test("a tap on a phone and a click on a desktop end the show; on the phone the farewell is readable, centred, in the show's font",
+     async () => {
+  const farewell = execFileSync(args.finder, ["--farewell"]).toString("latin1").split("\n\r").slice(0, 4).map((l) => l.trimEnd());
+  // [what, the browser context, how the show is ended]
+  const cases = [
+    ["a phone", { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, "tap"],
+    ["a small phone", { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true }, "tap"],
+    ["a desktop", { viewport: { width: 1024, height: 768 } }, "click"],
+  ];
+  for (const [what, options, how] of cases) {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e));
+    await page.goto(origin + "/index.html");
+    await page.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
+    if (how === "tap") await page.tap("#show");
+    else await page.click("#show");
+    await page.waitForFunction(() => document.body.dataset.exitStatus === "1", null, { timeout: 5000 });
+    const bytes = await page.evaluate(() => JSON.parse(document.getElementById("console").dataset.bytes));
+    assert.deepEqual(bytes, Array.from(execFileSync(args.finder, ["--farewell"])), what);
+    const shown = await farewellLines(page);
+    const { width, height } = options.viewport;
+    if (how === "tap") {
+      assert.ok(shown.shown && shown.textHidden, `${what}: the farewell's lines are not shown`);
+      // Every word of the farewell, in order, only wrapped at spaces.
+      assert.equal(shown.rows.join(" ").replace(/ +/g, " "), farewell.join(" ").replace(/ +/g, " "), what);
+      assert.ok(Number.isInteger(shown.scale) && shown.scale >= 1, `${what}: ${JSON.stringify({ ...shown, rows: 0 })}`);
+      assert.ok((8 * shown.scale) / shown.ratio >= 12, `${what}: type of ${(8 * shown.scale) / shown.ratio} CSS pixels`);
+      assert.equal(shown.wrong, 0, `${what}: ${shown.wrong} pixels are not the font's at ${shown.scale}`);
+      const b = shown.box;
+      assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height, `${what}: ${JSON.stringify(b)}`);
+      assert.ok(Math.abs((b.left + b.right) / 2 - width / 2) <= 1 && Math.abs((b.top + b.bottom) / 2 - height / 2) <= 1,
+                `${what}: not centred: ${JSON.stringify(b)}`);
+      // In whole device pixels: the canvas's own pixels, unscaled.
+      assert.ok(Math.abs((b.right - b.left) * shown.ratio - shown.width) < 0.2, `${what}: ${JSON.stringify({ ...shown, rows: 0 })}`);
+    } else {
+      assert.ok(!shown.shown && !shown.textHidden, `${what}: the 80x25 text screen is not shown`);
+    }
+    // A second press after the end does nothing more.
+    if (how === "tap") await page.tap("body");
+    else await page.click("body");
+    assert.deepEqual(errors, [], what);
+    await context.close();
+  }
+});
+
+test("the farewell's 80x25 text screen fits the window, and on a narrow one its lines do, again after a resize", async () => {
   // [width, height] of the window; the last one is the size the page is resized to.
   const viewports = [[320, 480], [1024, 768], [1920, 400], [400, 1920], [1280, 720]];
   const fits = async (page, [width, height]) => {
+    const lines = await farewellLines(page);
+    if (lines.shown) {
+      const b = lines.box;
+      assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height, `${width}x${height}: ${JSON.stringify(b)}`);
+      assert.ok(8 * lines.scale >= 12, `${width}x${height}: scale ${lines.scale}`);
+      return;
+    }
     const box = await page.evaluate(() => {
       const c = document.getElementById("console");
       const r = c.getBoundingClientRect();
@@ -189,6 +266,8 @@ test("the farewell's 80x25 text screen fits the window, a phone's too, and again
     assert.ok(box.scrollWidth <= box.clientWidth + 1 && box.scrollHeight <= box.clientHeight + 1, `${where}: text clipped`);
     // As large as fits: it fills the window's width or its height, nearly.
     assert.ok(box.right - box.left >= 0.9 * width || box.bottom - box.top >= 0.9 * height, `${where}: too small`);
+    assert.ok(parseFloat(await page.evaluate(() => getComputedStyle(document.getElementById("console")).fontSize)) >= 12,
+              `${where}: type under 12 pixels`);
   };
   for (const [width, height] of viewports.slice(0, -1)) {
     const { page, errors } = await openShow({ width, height });
@@ -255,15 +334,32 @@ test("the page's icon is a square of the show's own frame 60", async () => {
   await page.close();
 });
 
-test("the page takes the keyboard focus when clicked inside another page", async () => {
+test("embedded, the show leaves the host page's keyboard alone until it is clicked into", async () => {
   const page = await browser.newPage();
-  await page.setContent(`<input id="elsewhere" autofocus><iframe id="f" src="${origin}/index.html" width="640" height="480"></iframe>`);
+  // A host page whose search field has the focus from the start.
+  await page.setContent(`<input id="elsewhere" autofocus>
+    <iframe id="f" src="${origin}/index.html" style="border: 0; width: 100%; aspect-ratio: 4 / 3"></iframe>`);
   const frame = await (await page.$("#f")).contentFrame();
   await frame.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
-  await page.focus("#elsewhere");
+  await page.keyboard.type("bbs");
+  assert.equal(await page.inputValue("#elsewhere"), "bbs", "the host's field lost its typing");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "elsewhere");
+  // Over the show, the pointer is told to click.
+  await page.hover("#f");
+  assert.equal(await frame.evaluate(() => getComputedStyle(document.getElementById("focus-hint")).display), "block");
+  // The first click gives the show the keyboard and leaves it running; a key then ends it.
   await page.click("#f");
+  await page.waitForTimeout(300);
+  assert.equal(await frame.evaluate(() => document.body.dataset.exitStatus), undefined, "the click that focused it ended it");
+  assert.equal(await frame.evaluate(() => getComputedStyle(document.getElementById("focus-hint")).display), "none");
   await page.keyboard.press("x");
   await frame.waitForFunction(() => document.body.dataset.exitStatus === "1");
+  assert.equal(await page.inputValue("#elsewhere"), "bbs");
+  // The responsive embed: as wide as a phone's page, no wider.
+  await page.setViewportSize({ width: 390, height: 844 });
+  const box = await page.evaluate(() => [document.getElementById("f").getBoundingClientRect().width,
+                                         document.documentElement.scrollWidth]);
+  assert.ok(box[0] <= 390 && box[1] <= 390, `the embedded show makes the page ${box[1]} pixels wide`);
   await page.close();
 });
 
@@ -419,14 +515,16 @@ test("make-page.mjs: with the site's address (BBSTRO_WEB_URL) the link preview i
   const dir = mkdtempSync(path.join(tmpdir(), "bbstro-page-"));
   const script = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "..", "src", "platform", "web", "make-page.mjs");
   const template = path.join(path.dirname(script), "index.html");
-  for (const [url, expected] of [["https://bbs.example/ad", "https://bbs.example/ad/preview.png"],
-                                 ["https://bbs.example/ad/", "https://bbs.example/ad/preview.png"],
-                                 ["", "preview.png"]]) {
+  for (const [url, expected, own] of [["https://bbs.example/ad", "https://bbs.example/ad/preview.png", "https://bbs.example/ad/"],
+                                      ["https://bbs.example/ad/", "https://bbs.example/ad/preview.png", "https://bbs.example/ad/"],
+                                      ["", "preview.png", null]]) {
     const out = path.join(dir, "index.html");
     execFileSync(process.execPath, [script, path.join(args.site, "bbstro.wasm"), template, out, ...(url ? [url] : [])]);
     const page = readFileSync(out, "utf8");
     assert.ok(page.includes(`<meta property="og:image" content="${expected}">`), url);
     assert.ok(page.includes(`<meta name="twitter:image" content="${expected}">`), url);
+    if (own) assert.ok(page.includes(`<meta property="og:url" content="${own}">`), url);
+    else assert.doesNotMatch(page, /og:url/, "a relative og:url");
     assert.doesNotMatch(page, /@[A-Z_]+@/, `${url}: a placeholder is left`);
   }
   rmSync(dir, { recursive: true });

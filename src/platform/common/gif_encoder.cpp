@@ -100,7 +100,9 @@ bool GifEncoder::writeHeader(const ColourRegisters& colours) {
 ChangedBox GifEncoder::changedRectangle(const Surface& screen) const {
     ChangedBox box = changedBetween(previous, screen);
     if (box.empty()) box = {0, 0, 1, 1};
-    assert(box.left >= 0 && box.top >= 0 && box.right <= SCREEN_WIDTH && box.bottom <= SCREEN_HEIGHT);
+    // A rectangle past the screen would read past both frames and be drawn off the canvas.
+    assert(box.left >= 0 && box.top >= 0 && box.left < box.right && box.top < box.bottom && box.right <= SCREEN_WIDTH &&
+           box.bottom <= SCREEN_HEIGHT);
     return box;
 }
 

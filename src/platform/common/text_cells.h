@@ -59,7 +59,8 @@ const TextPage* shownPage(const Surface& screen);
 // of fewer than 19 rows) too.
 std::vector<CellLine> pageLinesInCells(TextPage page, int columns, int rows);
 
-// The Unicode code point each code page 437 byte is drawn as (0: none, for byte 0).
+// The Unicode code point each code page 437 byte is drawn as (0: none, for byte 0):
+// unicodeOfCp437 of text/cp437.h as a table.
 extern const std::array<uint16_t, 256> CP437_UNICODE;
 
 // A cell of a text screen in the 16 colours: `code` 0 is a half-block cell (`fg` the top

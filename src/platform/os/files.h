@@ -94,6 +94,10 @@ FILE* createFileIn(const std::string& directory, const std::string& name, std::s
 // The names in a directory, without "." and "..".
 bool listDirectory(const std::string& path, std::vector<std::string>& names, std::string& reason);
 
+// True when `stream` writes into the existing file `path` (after links): the same file on
+// the same disk, whatever the names.
+bool writesInto(FILE* stream, const std::string& path);
+
 // `path` is a plain file itself, not a link to one.
 bool isPlainFile(const std::string& path);
 

@@ -287,4 +287,11 @@ std::string reservedDevice(const std::string& /*path*/) { return {}; }
 
 bool replaceable(const std::string& /*path*/, std::string& /*reason*/) { return true; }
 
+bool writesInto(FILE* stream, const std::string& path) {
+    struct stat out {};
+    struct stat named {};
+    return fstat(fileno(stream), &out) == 0 && stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+           out.st_ino == named.st_ino;
+}
+
 }  // namespace os

@@ -431,4 +431,18 @@ bool replaceable(const std::string& path, std::string& reason) {
     return false;
 }
 
+bool writesInto(FILE* stream, const std::string& path) {
+    const auto out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));  // NOLINT(performance-no-int-to-ptr)
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    if (out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &a))
+        return false;
+    const HANDLE named = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    const bool same = GetFileInformationByHandle(named, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
 }  // namespace os

@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "driver/board_in_effect.h"
-#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/common/utf8_command_line.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
+#include "platform/record/print_board.h"
 #include "platform/record/record.h"
 #include "platform/record/video_writer.h"
 #include "platform/record/writers.h"
+#include "platform/start/board_start.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string formatList(const char* between, const char* beforeLast, bool streams
 std::string usage() {
     return "usage: bbstro-record -o PATH [--frames N] [--start N] [--format " + formatList("|", "|") +
            "] [--scale K] [--aspect] [--board FILE]\n"
-           "       bbstro-record --print-board [--board FILE] | --check-board FILE";
+           "       bbstro-record --print-board [--board FILE] [-o FILE] | --check-board FILE | --version";
 }
 
 constexpr long MAX_FRAMES = 100000;  // an hour of the show at 30 frames a second
@@ -116,7 +117,8 @@ int readOptions(int argc, char** argv, Options& o) {
     app.add_option("--board", o.board, "The board file to record (default: as bbstro looks for one)")
         ->type_name("FILE");
     app.add_flag("--print-board", o.printBoard,
-                 "Write the board in effect as a complete, commented board file to standard output, to start from");
+                 "Write the board in effect as a complete, commented board file (to standard output, or -o FILE, "
+                 "put in place when complete), to start from");
     app.add_option("--check-board", o.checked, "Check a board file: says FILE: the board is fine, or every fault")
         ->type_name("FILE");
     app.add_option("--frames", o.frames, "How many frames (default 128; ans: 1, more make an ANSI animation)")
@@ -146,6 +148,7 @@ int readOptions(int argc, char** argv, Options& o) {
         "place as a whole: it replaces an earlier directory of frames (frame-NNNN.png only) as a\n"
         "whole; a directory holding anything else is refused.\n"
         "Example: bbstro-record --frames 240 --scale 2 --aspect --format rgb -o - | ffmpeg ...");
+    app.set_version_flag("--version", "bbstro-record " BBSTRO_VERSION);
     try {
         parseUtf8CommandLine(app, argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -158,6 +161,9 @@ int readOptions(int argc, char** argv, Options& o) {
             return 1;
         }
         return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::fputs("bbstro-record " BBSTRO_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
@@ -208,8 +214,8 @@ Request requestOf(const Options& o) {
     }
     r.board = o.board;
     if (o.printBoard) {
-        if (o.outputGiven) usageError("--print-board writes to standard output: leave out --output");
         r.command = Command::PRINT_BOARD;
+        r.out.path = o.output;  // empty: standard output
         return r;
     }
     if (!o.outputGiven) usageError("--output is required: give a file, a directory (png) or - (raw, rgb)");
@@ -300,14 +306,7 @@ int recordShow(Request r) {
 int run(const Request& r) {
     if (r.command == Command::CHECK_BOARD) return checkBoardCommand(r.board);
     if (!startBoard(r.board)) return 2;
-    if (r.command == Command::PRINT_BOARD) {
-        const std::string text = boardInEffectText();
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "bbstro-record: cannot write the board to standard output\n");
-            return 1;
-        }
-        return 0;
-    }
+    if (r.command == Command::PRINT_BOARD) return printBoardCommand(r.out.path);
     return recordShow(r);
 }
 

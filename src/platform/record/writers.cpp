@@ -172,12 +172,23 @@ struct PngSink : FrameSink {
         std::snprintf(name, sizeof name, "frame-%04ld.png", number);
         FILE* f = directory.create(name, message);
         if (!f) return false;
+        // errno is read where a step failed: a later call that succeeds may change it.
         bool ok = writePng(f, pixels, scaled.width, scaled.height, palette.data());
-        ok = std::fflush(f) == 0 && ok && !std::ferror(f);
-        ok = std::fclose(f) == 0 && ok;
-        if (!ok)
-            message = errno ? systemError("cannot write", request.path + "/" + name)
-                            : "cannot write " + request.path + "/" + name + ": " + pngMessage;
+        int error = ok ? 0 : errno;
+        if (std::fflush(f) != 0) {
+            if (ok) error = errno;
+            ok = false;
+        }
+        ok = ok && !std::ferror(f);
+        if (std::fclose(f) != 0) {
+            if (ok) error = errno;
+            ok = false;
+        }
+        if (!ok) {
+            errno = error;
+            message = error != 0 ? systemError("cannot write", request.path + "/" + name)
+                                 : "cannot write " + request.path + "/" + name + ": " + pngMessage;
+        }
         return ok;
     }
 

@@ -10,13 +10,14 @@
 #include <iostream>
 #include <string>
 
-#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/saver/saver.h"
+#include "platform/start/board_start.h"
+#include "platform/start/faults_screen.h"
 
 namespace {
 
-constexpr const char* USAGE = "usage: bbstro-saver [--root | --window-id ID]";
+constexpr const char* USAGE = "usage: bbstro-saver [--root | --window-id ID] [--board FILE]";
 
 [[noreturn]] void usageError(const std::string& message) {
     std::fprintf(stderr, "bbstro-saver: %s\n%s\n", message.c_str(), USAGE);
@@ -47,11 +48,15 @@ int main(int argc, char** argv) {
     std::string board;
     app.add_option("--board", board, "The board file to show (default: as bbstro looks for one)")->type_name("FILE");
     app.footer("With neither, the show runs in a window of its own. No key ends it; SIGTERM does.");
+    app.set_version_flag("--version", "bbstro-saver " BBSTRO_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::fputs("bbstro-saver " BBSTRO_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
@@ -70,7 +75,11 @@ int main(int argc, char** argv) {
         usageError("--window-id " + (windowId.empty() ? std::string("''") : windowId) +
                    " is not an X window id (hexadecimal with 0x, or decimal, not 0)");
     }
-    if (!startBoard(board)) return 2;
     drawIntoWindow(id);
+    const BoardOfRun run = readBoardOfRun(board);
+    if (!run.faults.empty()) {
+        printBoardFaults(run.faults);
+        showFaultsInstead(faultsScreenText(run.faults));  // XScreenSaver's window has nobody to read stderr
+    }
     runShow();
 }

@@ -9,9 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Where the show is drawn: 0 opens a resizable window of its own; anything else is the X
 // window id of a window that exists and stays another program's. The picture takes the
 // window's size at 4:3, letterboxed in black, with sharp pixels; it follows the window
 // when that is resized. Call before runShow().
 void drawIntoWindow(uint64_t windowId);
+
+// After drawIntoWindow, instead of the show: the 80x25 text screen holding `text` (code page
+// 437 bytes, CR LF a line: a bad board's faults; there is nobody to read standard error),
+// drawn into the window until the daemon ends the hack as it ends the show.
+[[noreturn]] void showFaultsInstead(const std::string& text);

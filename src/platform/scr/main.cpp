@@ -1,6 +1,7 @@
 // main.cpp -- bbstro.scr: the show as a Windows screensaver, started by Windows with the
 // arguments it gives every screensaver: /s (run), /p HWND (the settings dialog's preview),
-// /c or nothing (configure). They come as /s, -s, /S, /p 1234, /p:1234, /c:1234.
+// /c or nothing (configure). They come as /s, -s, /S, /p 1234, /p:1234, /c:1234. The board
+// is read as the other programs read it; a bad one's faults are drawn instead of the show.
 #include <windows.h>
 
 #include <cctype>
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "platform/os/board_places.h"
 #include "platform/os/console.h"
 #include "platform/scr/scr.h"
+#include "platform/start/board_start.h"
+#include "platform/start/faults_screen.h"
 
 namespace {
 
@@ -30,23 +34,39 @@ bool parseHandle(const std::string& text, uintptr_t& handle) {
     return true;
 }
 
+// UTF-8 text as Windows' UTF-16: an argument or a path in it may be anything a user typed.
+std::wstring wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring text(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text.data(), n);
+    return text;
+}
+
 // A screensaver has no console: what it has to say goes into a message box.
 [[noreturn]] void refuse(const std::string& message) {
-    // UTF-8: an argument quoted in it may be anything a user typed.
-    const int n = MultiByteToWideChar(CP_UTF8, 0, message.c_str(), -1, nullptr, 0);
-    std::wstring text(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, message.c_str(), -1, text.data(), n);
-    MessageBoxW(nullptr, text.c_str(), TITLE, MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, wide(message).c_str(), TITLE, MB_OK | MB_ICONERROR);
     std::exit(2);
 }
 
-void configure(uintptr_t parent) {
+// The settings dialog's button: which board file the screensaver shows, or that it shows
+// the built-in board, and where it looks; a bad file's faults.
+void configure(uintptr_t parent, const BoardOfRun& board) {
+    std::string text;
+    if (board.file.empty()) {
+        text = "bbstro shows the built-in board: there is no board file.\n\nIt reads the first of these that exists:";
+        for (const std::string& place : os::boardPlaces()) text += "\n    " + place;
+        text += "\n\nREADME.txt and board-keys.txt say what goes in it.";
+    } else if (board.faults.empty()) {
+        text = "bbstro shows the board of\n    " + board.file + "\n\nEdit that file to change it.";
+    } else {
+        text =
+            "The board file\n    " + board.file + "\nhas faults, so the screensaver shows them instead of the show:\n";
+        for (std::size_t i = 0; i < board.faults.size() && i < 12; ++i) text += "\n" + board.faults[i];
+        if (board.faults.size() > 12) text += "\n... and " + std::to_string(board.faults.size() - 12) + " more";
+    }
     // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows gives the dialog's handle as a number
     const HWND owner = parent && IsWindow(reinterpret_cast<HWND>(parent)) ? reinterpret_cast<HWND>(parent) : nullptr;
-    MessageBoxW(owner,
-                L"bbstro has nothing to set: the board's texts are built into it.\n\n"
-                L"To show your own board, build bbstro again with your board's data (README.txt says how).",
-                TITLE, MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(owner, wide(text).c_str(), TITLE, MB_OK | (board.faults.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
 }  // namespace
@@ -69,17 +89,22 @@ int main(int argc, char** argv) {
         if (count > (first.size() > 2 ? 2U : 3U)) refuse("bbstro.scr: too many arguments; it takes /s, /p HWND or /c");
     }
     uintptr_t handle = 0;
+    // Beside the .scr (where Windows runs it from, or System32 where it was copied), then
+    // %APPDATA%\bbstro\board.toml.
+    const BoardOfRun board = mode == "a" ? BoardOfRun{} : readBoardOfRun("");
     if (mode == "s") {
         if (!value.empty()) refuse("bbstro.scr: /s takes no window");
         runFullScreen();
+        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults));
     } else if (mode == "p" || mode == "l") {
         if (!parseHandle(value, handle))
             refuse("bbstro.scr: /p needs the preview window's handle, a decimal number (/p 1234 or /p:1234)");
         runInPreview(handle);
+        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults));
     } else if (mode == "c") {
         if (!value.empty() && !parseHandle(value, handle))
             refuse("bbstro.scr: /c takes the settings dialog's handle, a decimal number, or nothing");
-        configure(handle);
+        configure(handle, board);
         return 0;
     } else if (mode == "a") {
         return 0;  // a password of its own: Windows 95's, not asked for any more

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Full-screen: the show on every monitor at 4:3, letterboxed, the pointer hidden.
 void runFullScreen();
@@ -15,3 +16,8 @@ void runFullScreen();
 // `parent` (the dialog's preview box, at the size it has when the preview starts), until
 // that window is destroyed.
 void runInPreview(uintptr_t parent);
+
+// After runFullScreen or runInPreview, instead of the show: the 80x25 text screen holding
+// `text` (code page 437 bytes, CR LF a line: a bad board's faults), drawn into the same
+// windows until what ends the screensaver ends it.
+[[noreturn]] void showFaultsInstead(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include "platform/common/text_cells.h"
 #include "platform/term/pictures.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -87,15 +88,5 @@ void appendCellCharacter(std::string& out, uint8_t code, Charset charset) {
         out += static_cast<char>(code < 0x20 ? '?' : code);
         return;
     }
-    const uint16_t u = CP437_UNICODE[code];
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
+    appendUtf8(out, unicodeOfCp437(code));
 }

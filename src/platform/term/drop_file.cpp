@@ -5,10 +5,13 @@
 #include <fstream>
 #include <vector>
 
+#include "text/trimmed.h"
+
 namespace {
 
-constexpr size_t LINE_AT_MOST = 256;     // a drop file's lines are short; longer is no drop file
-constexpr int MINUTES_AT_MOST = 100000;  // about ten weeks
+constexpr size_t LINE_AT_MOST = 256;        // a drop file's lines are short; longer is no drop file
+constexpr int MINUTES_AT_MOST = 100000;     // about ten weeks
+constexpr std::string_view BLANKS = " \t";  // around a value of a hand-edited file
 
 bool readLines(const std::string& path, const char* kind, std::vector<std::string>& lines, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -29,12 +32,6 @@ bool readLines(const std::string& path, const char* kind, std::vector<std::strin
     return true;
 }
 
-std::string trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 struct Reader {
     const char* kind;
     const std::string& path;
@@ -43,7 +40,8 @@ struct Reader {
 
     bool fail(size_t line, const char* what, const std::string& rule) {
         error = kind + std::string(" file ") + path + ": line " + std::to_string(line) + " (" + what + ") ";
-        error += line <= lines.size() ? "is \"" + trimmed(lines[line - 1]) + "\": " + rule : "is missing: " + rule;
+        error +=
+            line <= lines.size() ? "is \"" + trimmed(lines[line - 1], BLANKS) + "\": " + rule : "is missing: " + rule;
         return false;
     }
 
@@ -51,7 +49,7 @@ struct Reader {
     bool number(size_t line, const char* what, int low, int high, int& value) {
         const std::string rule = "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high);
         if (line > lines.size()) return fail(line, what, rule);
-        const std::string text = trimmed(lines[line - 1]);
+        const std::string text = trimmed(lines[line - 1], BLANKS);
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
             return fail(line, what, rule);
@@ -84,7 +82,7 @@ bool readDoorSys(const std::string& path, DropFile& drop, std::string& error) {
     if (!readLines(path, "DOOR.SYS", lines, error)) return false;
     Reader r{"DOOR.SYS", path, lines, error};
     DropFile d;
-    const std::string port = lines.empty() ? "" : trimmed(lines[0]);
+    const std::string port = lines.empty() ? "" : trimmed(lines[0], BLANKS);
     // COMn: with n 0 (local) to 255; the line itself is the door's standard input and output.
     int portNumber = -1;
     if (port.size() < 5 || port.compare(0, 3, "COM") != 0 || port.back() != ':' ||
@@ -95,7 +93,7 @@ bool readDoorSys(const std::string& path, DropFile& drop, std::string& error) {
     d.connection = portNumber == 0 ? Connection::LOCAL : Connection::SERIAL;
     if (!r.number(4, "the node", 0, 65535, d.node)) return false;
     if (!r.number(19, "the minutes left", 0, MINUTES_AT_MOST, d.minutesLeft)) return false;
-    const std::string graphics = lines.size() >= 20 ? trimmed(lines[19]) : "";
+    const std::string graphics = lines.size() >= 20 ? trimmed(lines[19], BLANKS) : "";
     if (graphics != "GR" && graphics != "NG" && graphics != "7E")
         return r.fail(20, "the graphics mode", "must be GR (ANSI), NG (none) or 7E (7-bit, none)");
     d.ansi = graphics == "GR";

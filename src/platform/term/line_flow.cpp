@@ -2,6 +2,8 @@
 #include "platform/term/line_flow.h"
 
 #include <algorithm>
+#include <cassert>
+#include <numeric>
 
 namespace {
 
@@ -12,6 +14,13 @@ constexpr double SLOWEST_RATE = 3000;
 constexpr double SMOOTHING = 0.5;  // weight of a new sample in the rate
 
 double seconds(FlowClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// `inFlight` is the bytes of the frames on the way: one that drifted from them would hold
+// frames back for good (too many) or flood a slow line (too few).
+[[maybe_unused]] bool inFlightAddsUp(const LineFlow& flow) {
+    return flow.inFlight == std::accumulate(flow.onTheWay.begin(), flow.onTheWay.end(), size_t{0},
+                                            [](size_t sum, const LineFlow::Question& q) { return sum + q.bytes; });
+}
 
 }  // namespace
 
@@ -27,12 +36,14 @@ void flowSent(LineFlow& flow, size_t bytes, FlowClock::time_point sent) {
     if (flow.onTheWay.empty()) flow.lastAnswer = sent;  // the wait for an answer starts now
     flow.onTheWay.push_back({bytes, sent});
     flow.inFlight += bytes;
+    assert(inFlightAddsUp(flow));
 }
 
 void flowCut(LineFlow& flow) {
     if (flow.onTheWay.empty()) return;
     flow.inFlight -= flow.onTheWay.back().bytes;
     flow.onTheWay.pop_back();
+    assert(inFlightAddsUp(flow));
 }
 
 void flowAnswered(LineFlow& flow, int count, FlowClock::time_point now) {
@@ -51,6 +62,7 @@ void flowAnswered(LineFlow& flow, int count, FlowClock::time_point now) {
         }
         flow.lastAnswer = now;
     }
+    assert(inFlightAddsUp(flow));
 }
 
 bool flowMayWrite(LineFlow& flow, size_t nextBytes, bool lineHolds, FlowClock::time_point now) {

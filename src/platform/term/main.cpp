@@ -7,8 +7,8 @@
 #include <iostream>
 #include <map>
 
-#include "driver/board_start.h"
 #include "driver/driver.h"
+#include "platform/start/board_start.h"
 #include "platform/term/drop_file.h"
 #include "platform/term/term.h"
 
@@ -67,11 +67,15 @@ int main(int argc, char** argv) {
         "(a door). The terminal is put back as it was on every way out: a key, SIGINT, SIGTERM, SIGHUP.\n"
         "Exit status 1 after the farewell (as the show always ends, --seconds too); 2 for bad options, a\n"
         "malformed drop file, no terminal, or a terminal that has the program in its background.");
+    app.set_version_flag("--version", "bbstro-term " BBSTRO_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::fputs("bbstro-term " BBSTRO_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "

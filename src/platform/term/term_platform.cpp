@@ -21,81 +21,49 @@
 #include "platform/common/colour_registers.h"
 #include "platform/common/pacing.h"
 #include "platform/platform.h"
-#include "platform/term/line_flow.h"
-#include "platform/term/telnet.h"
-#include "platform/term/term.h"
-#include "platform/term/terminal.h"
-#include "platform/term/terminal_input.h"
+#include "platform/term/term_session.h"
 #include "text/board_layout.h"
 #include "text/pages.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int FRAME_RATE = BBSTRO_FRAME_RATE;
-constexpr int DETECT_MS = 300;                             // how long the terminal has to answer the first questions
-constexpr int DRAIN_MS = 500;                              // at the end, how long outstanding answers are waited for
-constexpr int TAIL_MS = 5000;                              // a socket's end: how long the caller may take to close
-constexpr int COLUMNS_AT_MOST = 1000, ROWS_AT_MOST = 500;  // beyond, a terminal's claim is not believed
-
-constexpr const char* ASK_ATTRIBUTES = "\x1b[c";
-constexpr const char* ASK_KITTY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-constexpr const char* ASK_CELL_SIZE = "\x1b[16t";
-constexpr const char* ASK_TEXT_PIXELS = "\x1b[14t";
-constexpr const char* ASK_SIXEL_GEOMETRY = "\x1b[?2;1;0S";  // xterm answers it only with all three
-constexpr const char* ASK_SIZE = "\x1b[999;999H\x1b[6n";    // the cursor stops at the corner
+constexpr int DRAIN_MS = 500;  // at the end, how long outstanding answers are waited for
+constexpr int TAIL_MS = 5000;  // a socket's end: how long the caller may take to close
 // Alternate screen, cursor hidden, no autowrap (a cell in the last column must not
 // scroll), default colours, cleared.
 constexpr const char* ENTER = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* LEAVE = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-TermChoices choices;
-LineKind lineKind;
-bool plain;    // the pages' lines as text, no escapes
-bool showing;  // between the two mode switches
-PictureMode mode;
-CellColours colours;
-TerminalAnswers answers;
-bool answersQuestions;  // answered the first device-attributes question
-LineFlow flow;
-size_t lastFrameBytes;
-std::string arrived;  // as read from the line; on telnet, commands still in it
-TelnetReader telnet;
-std::string input;  // the terminal's bytes: answers and keys
-size_t inputSeen;   // the size of `input` at the last look: unchanged means nothing came
-Clock::time_point unfinishedSince;
 constexpr auto ANSWER_IN_PIECES = std::chrono::seconds(1);  // a slow line may split an answer
-int waitingKeys;
-bool lineGone;
-std::optional<Clock::time_point> endsAt;  // --seconds or the drop file's minutes
-TerminalSize size;
-Placement place;
-std::string frame;
-PaceSchedule schedule;
-std::string note;  // for stderr at the end
 
-bool timeUp() { return endsAt && Clock::now() >= *endsAt; }
+bool timeUp() { return session.endsAt && TermClock::now() >= *session.endsAt; }
 
-// Anything that ends the show as a key does.
-bool ending() { return waitingKeys > 0 || endSignalled() || lineGone || timeUp(); }
+}  // namespace
+
+TermSession session;
+
+bool ending() { return session.waitingKeys > 0 || endSignalled() || session.lineGone || timeUp(); }
 
 void takeKeys(bool flush) {
-    if (choices.telnet) {
-        takeTelnet(telnet, arrived.data(), arrived.size(), input);
+    if (session.choices.telnet) {
+        takeTelnet(session.telnet, session.arrived.data(), session.arrived.size(), session.input);
     } else {
-        input += arrived;
+        session.input += session.arrived;
     }
-    arrived.clear();
-    const int before = answers.deviceAttributes;
-    waitingKeys += takeInput(input, answers, flush);
-    if (answers.deviceAttributes > before) flowAnswered(flow, answers.deviceAttributes - before, Clock::now());
+    session.arrived.clear();
+    const int before = session.answers.deviceAttributes;
+    session.waitingKeys += takeInput(session.input, session.answers, flush);
+    if (session.answers.deviceAttributes > before)
+        flowAnswered(session.flow, session.answers.deviceAttributes - before, TermClock::now());
 }
 
 void readFor(int ms) {
-    if (!readLine(ms, arrived)) lineGone = true;
+    if (!readLine(ms, session.arrived)) session.lineGone = true;
     takeKeys(false);
 }
+
+namespace {
 
 // A key, a signal or the time up while a picture frame is being written.
 bool endingNow() {
@@ -103,23 +71,25 @@ bool endingNow() {
     return ending();
 }
 
+}  // namespace
+
 // `picture`: a sixel or kitty frame, which a key may cut short, so that a slow line does
 // not hold the key for the rest of the frame; an end signal may cut any write. What was
 // cut is ended at once; the show then ends the usual way (answers still on their way are
 // waited for before the line is given back). A suspension drops the rest of any write: it
 // ended what was open, and everything is drawn again. True when all the bytes went.
-bool writeOut(const std::string& bytes, bool picture = false) {
-    if (lineGone) return false;
-    const std::string escaped = choices.telnet ? telnetEscaped(bytes) : std::string();
-    const std::string_view line = choices.telnet ? escaped : bytes;
+bool writeOut(const std::string& bytes, bool picture) {
+    if (session.lineGone) return false;
+    const std::string escaped = session.choices.telnet ? telnetEscaped(bytes) : std::string();
+    const std::string_view line = session.choices.telnet ? escaped : bytes;
     size_t written = 0;
-    const WriteResult r = writeLine(line, &arrived, picture ? endingNow : nullptr, &written);
-    if (r == WriteResult::GONE) lineGone = true;
+    const WriteResult r = writeLine(line, &session.arrived, picture ? endingNow : nullptr, &written);
+    if (r == WriteResult::GONE) session.lineGone = true;
     if (r == WriteResult::STOPPED || r == WriteResult::CUT) writeOut(endOfCutPicture(line.substr(0, written)));
     return r == WriteResult::DONE;
 }
 
-[[noreturn]] void outputFailed(const std::string& why) {
+void outputFailed(const std::string& why) {
     releaseLine("\x1b\\");  // a frame may have been on its way: its string closed
     printDollarString(farewellMessage.data());
     std::fprintf(stderr, "bbstro-term: %s\n", why.c_str());
@@ -127,163 +97,72 @@ bool writeOut(const std::string& bytes, bool picture = false) {
     std::exit(1);
 }
 
-TerminalSize currentSize() {
-    TerminalSize s = lineSize();
-    if (s.columns <= 0 || s.rows <= 0) {  // a socket: the size the client or the terminal told
-        s.columns = telnet.columns > 0 ? telnet.columns : answers.cursorColumn > 0 ? answers.cursorColumn : 80;
-        s.rows = telnet.rows > 0 ? telnet.rows : answers.cursorRow > 0 ? answers.cursorRow : 24;
-        s.columns = std::min(s.columns, COLUMNS_AT_MOST);
-        s.rows = std::min(s.rows, ROWS_AT_MOST);
-    }
-    // Pixels: the kernel's word, else the cell size, the text area or the sixel
-    // geometry as the terminal answered them (xterm answers only the last).
-    if (s.pixelWidth <= 0 || s.pixelHeight <= 0) {
-        if (answers.cellWidth > 0 && answers.cellHeight > 0) {
-            s.pixelWidth = answers.cellWidth * s.columns;
-            s.pixelHeight = answers.cellHeight * s.rows;
-        } else if (answers.textWidth > 0 && answers.textHeight > 0) {
-            s.pixelWidth = answers.textWidth;
-            s.pixelHeight = answers.textHeight;
-        } else if (answers.sixelWidth > 0 && answers.sixelHeight > 0) {
-            s.pixelWidth = answers.sixelWidth;
-            s.pixelHeight = answers.sixelHeight;
-        } else {
-            s.pixelWidth = s.pixelHeight = 0;
-        }
-    }
-    return s;
-}
+namespace {
 
-bool environmentSays(const char* name, const char* what) {
-    const char* value = std::getenv(name);
-    return value && std::strstr(value, what);
-}
-
-// The terminal's answers first; then, on a terminal of this machine (not a caller's at
-// the end of a socket), TERM and COLORTERM; then what every terminal shows. A terminal
-// that says it has sixel but too small a sixel area for the picture gets cells.
-void choose() {
-    const bool localEnvironment = lineKind == LineKind::TERMINAL;
-    const bool environment = !answersQuestions && localEnvironment;  // answers go first
-    const bool sixelFits =
-        answers.sixelWidth <= 0 || (answers.sixelWidth >= SCREEN_WIDTH && answers.sixelHeight >= SCREEN_HEIGHT);
-    if (choices.mode) {
-        mode = *choices.mode;
-    } else if (answers.kitty || (environment && environmentSays("TERM", "kitty"))) {
-        mode = PictureMode::KITTY;
-    } else if ((answers.sixel && sixelFits) || (environment && environmentSays("TERM", "mlterm"))) {
-        mode = PictureMode::SIXEL;
-    } else {
-        mode = PictureMode::CELLS;
-    }
-    if (choices.colours) {
-        colours = *choices.colours;
-    } else if (localEnvironment &&
-               (environmentSays("COLORTERM", "truecolor") || environmentSays("COLORTERM", "24bit") ||
-                environmentSays("TERM", "direct") || environmentSays("TERM", "kitty"))) {
-        colours = CellColours::TRUECOLOUR;
-    } else if (localEnvironment && environmentSays("TERM", "256col")) {
-        colours = CellColours::TWO_FIFTY_SIX;
-    } else {
-        colours = CellColours::SIXTEEN;
-    }
-}
-
-void layOut() {
-    size = currentSize();
-    place = placePicture(size);
-    std::string clear = "\x1b[0m\x1b[H\x1b[2J";
-    if (mode == PictureMode::KITTY) clear += kittyForget();
-    writeOut(clear);
-    if (mode == PictureMode::CELLS) {
-        std::string error;
-        setCellText(choices.text);
-        if (!startCells(place, colours, choices.charset,
-                        choices.rate / static_cast<size_t>(FRAME_RATE > 0 ? FRAME_RATE : 30), error))
-            outputFailed(error);
-    }
-    flowStart(flow, answersQuestions, Clock::now());
-    lastFrameBytes = 0;
-}
-
-void detect() {
-    std::string questions;
-    if (!choices.mode) questions += ASK_KITTY;
-    questions += ASK_CELL_SIZE;
-    questions += ASK_TEXT_PIXELS;
-    questions += ASK_SIXEL_GEOMETRY;
-    const TerminalSize known = lineSize();
-    if (known.columns <= 0 || known.rows <= 0) {
-        questions += ASK_SIZE;
-        answers.expectCursor = true;
-    }
-    questions += ASK_ATTRIBUTES;
-    writeOut(questions);
-    const auto until = Clock::now() + std::chrono::milliseconds(DETECT_MS);
-    while (!lineGone && answers.deviceAttributes == 0 && Clock::now() < until) readFor(20);
-    answersQuestions = answers.deviceAttributes > 0;  // (a cursor report may still come: it is not a key)
-    choose();
-    layOut();
-}
+bool showing() { return session.stage == TermSession::Stage::SHOWING; }
 
 // May a frame go out now?
 bool lineFree() {
-    if (!answersQuestions) return lineReady();
-    return flowMayWrite(flow, lastFrameBytes, lineHolds(), Clock::now());
+    if (!session.answersQuestions) return lineReady();
+    return flowMayWrite(session.flow, session.lastFrameBytes, lineHolds(), TermClock::now());
 }
 
 void encodeFrame() {
-    frame.clear();
+    session.frame.clear();
     std::string error;
-    switch (mode) {
+    switch (session.mode) {
         case PictureMode::SIXEL: {
             // The sixel picture is 320x200 of the terminal's pixels: centred when the
             // terminal's pixel size is known, at the top-left otherwise.
             int column = 0, row = 0;
-            if (size.pixelWidth > SCREEN_WIDTH && size.pixelHeight > SCREEN_HEIGHT) {
-                column = (size.pixelWidth - SCREEN_WIDTH) / 2 / std::max(size.pixelWidth / size.columns, 1);
-                row = (size.pixelHeight - SCREEN_HEIGHT) / 2 / std::max(size.pixelHeight / size.rows, 1);
+            if (session.size.pixelWidth > SCREEN_WIDTH && session.size.pixelHeight > SCREEN_HEIGHT) {
+                column = (session.size.pixelWidth - SCREEN_WIDTH) / 2 /
+                         std::max(session.size.pixelWidth / session.size.columns, 1);
+                row = (session.size.pixelHeight - SCREEN_HEIGHT) / 2 /
+                      std::max(session.size.pixelHeight / session.size.rows, 1);
             }
-            if (!encodeSixel(screen, colourRegisters, column, row, frame, error)) outputFailed(error);
+            if (!encodeSixel(screen, colourRegisters, column, row, session.frame, error)) outputFailed(error);
             break;
         }
         case PictureMode::KITTY:
-            encodeKitty(screen, colourRegisters, place, frame);
+            encodeKitty(screen, colourRegisters, session.place, session.frame);
             break;
         case PictureMode::CELLS:
-            encodeCells(screen, colourRegisters, frame);
+            encodeCells(screen, colourRegisters, session.frame);
             break;
     }
-    if (answersQuestions) frame += ASK_ATTRIBUTES;
+    if (session.answersQuestions) session.frame += ASK_ATTRIBUTES;
 }
 
 void sendFrame() {
     encodeFrame();
     // A line that cannot carry a picture frame within its share gets the cells, whose
     // frames keep to their byte rate.
-    if (mode != PictureMode::CELLS && answersQuestions && flowTooSlowFor(flow, frame.size())) {
+    if (session.mode != PictureMode::CELLS && session.answersQuestions &&
+        flowTooSlowFor(session.flow, session.frame.size())) {
         char why[200];
         std::snprintf(why, sizeof why,
                       "the line carries about %.0f bytes a second, too slow for %s frames of %zu bytes: character "
                       "cells instead",
-                      flow.rate, mode == PictureMode::SIXEL ? "sixel" : "kitty graphics", frame.size());
-        note = why;  // said on stderr once the terminal is given back (stderr may be that terminal)
-        mode = PictureMode::CELLS;
+                      session.flow.rate, session.mode == PictureMode::SIXEL ? "sixel" : "kitty graphics",
+                      session.frame.size());
+        session.note = why;  // said on stderr once the terminal is given back (stderr may be that terminal)
+        session.mode = PictureMode::CELLS;
         writeOut(kittyForget());
         layOut();
         encodeFrame();
     }
-    lastFrameBytes = frame.size();
-    flowSent(flow, frame.size(), Clock::now());
-    if (!writeOut(frame, mode != PictureMode::CELLS)) flowCut(flow);  // its question did not go
+    session.lastFrameBytes = session.frame.size();
+    flowSent(session.flow, session.frame.size(), TermClock::now());
+    if (!writeOut(session.frame, session.mode != PictureMode::CELLS)) flowCut(session.flow);  // its question did not go
 }
 
 // Waits for this frame's slot on the schedule (pacing.h), reading the terminal meanwhile.
 void pace() {
     constexpr PaceClock::duration PERIOD = periodOf(FRAME_RATE);
-    const auto slot = nextFrameAt(schedule, Clock::now(), PERIOD);
+    const auto slot = nextFrameAt(session.schedule, TermClock::now(), PERIOD);
     while (!ending()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(slot - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(slot - TermClock::now()).count();
         if (left <= 0) break;
         readFor(static_cast<int>(left));
     }
@@ -322,49 +201,51 @@ std::string plainPages() {
 void openShow() {
     const char* text = farewellMessage.data();
     const std::string_view farewell(text, std::strcspn(text, "$"));
-    if (plain) {
+    if (session.plain) {
         takeLine("", "", farewell);
         writeOut(plainPages());
-        showing = true;
+        session.stage = TermSession::Stage::SHOWING;
         return;
     }
     std::string leave = LEAVE;
     // A crash or a suspend may come inside a picture's string, and inside a kitty chunk
     // that kitty waits on: what ends the worst case (harmless where nothing was open).
     std::string cut = "\x1b\\";
-    if (!choices.mode || *choices.mode == PictureMode::KITTY) {
+    if (!session.choices.mode || *session.choices.mode == PictureMode::KITTY) {
         leave = kittyForget() + leave;
         cut = endOfCutPicture("\x1b_Gm=1;");
     }
     takeLine(ENTER, leave, farewell, cut);
+    session.stage = TermSession::Stage::ASKING;
     detect();
-    showing = true;
+    session.stage = TermSession::Stage::SHOWING;
 }
 
 void closeShow() {
-    if (!showing) return;
-    showing = false;
+    if (session.stage != TermSession::Stage::SHOWING) return;
+    session.stage = TermSession::Stage::GIVEN_BACK;
     // Answers still on their way would land on the shell's prompt: wait for them.
-    const auto until = Clock::now() + std::chrono::milliseconds(DRAIN_MS);
-    while (!plain && !lineGone && !flow.onTheWay.empty() && Clock::now() < until) readFor(20);
-    if (mode == PictureMode::CELLS) stopCells();
+    const auto until = TermClock::now() + std::chrono::milliseconds(DRAIN_MS);
+    while (!session.plain && !session.lineGone && !session.flow.onTheWay.empty() && TermClock::now() < until)
+        readFor(20);
+    if (session.mode == PictureMode::CELLS) stopCells();
     releaseLine();
 }
 
 }  // namespace
 
 void startTerminalShow(const TermChoices& c) {
-    choices = c;
+    session.choices = c;
     std::string error;
-    if (!checkLine(choices.handle, lineKind, error)) {
+    if (!checkLine(session.choices.handle, session.lineKind, error)) {
         std::fprintf(stderr, "bbstro-term: %s\n", error.c_str());
         std::exit(2);
     }
     // TERM=dumb on this machine's terminal: no escapes, unless a mode was asked for.
     const char* term = std::getenv("TERM");
-    plain = choices.plainText ||
-            (lineKind == LineKind::TERMINAL && !choices.mode && term && std::strcmp(term, "dumb") == 0);
-    if (choices.seconds > 0) endsAt = Clock::now() + std::chrono::seconds(choices.seconds);
+    session.plain = session.choices.plainText || (session.lineKind == LineKind::TERMINAL && !session.choices.mode &&
+                                                  term && std::strcmp(term, "dumb") == 0);
+    if (session.choices.seconds > 0) session.endsAt = TermClock::now() + std::chrono::seconds(session.choices.seconds);
 }
 
 Surface screen;
@@ -372,7 +253,7 @@ Surface screen;
 void setVideoMode(uint8_t mode13h) {
     if (mode13h == MODE_GRAPHICS_320X200) {
         screen.fill(0);
-        if (!showing) openShow();
+        if (session.stage == TermSession::Stage::READY) openShow();
     } else {
         closeShow();
     }
@@ -385,22 +266,22 @@ void setPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void showScreen() {
-    if (!showing) return;
-    if (plain) {
-        takeKeys(!input.empty());  // no questions were asked: whatever came is keys
+    if (!showing()) return;
+    if (session.plain) {
+        takeKeys(!session.input.empty());  // no questions were asked: whatever came is keys
         pace();
         return;
     }
-    if (takeResize() || telnet.sizeChanged) {
-        telnet.sizeChanged = false;
+    if (takeResize() || session.telnet.sizeChanged) {
+        session.telnet.sizeChanged = false;
         layOut();
     }
     // An unfinished sequence left over: a lone ESC that sat a whole frame is the Escape
     // key; anything longer is an answer still on its way, until it has sat a second.
-    const auto now = Clock::now();
-    if (input.empty() || input.size() != inputSeen) unfinishedSince = now;
-    takeKeys(!input.empty() && input.size() == inputSeen &&
-             (input == "\x1b" || now - unfinishedSince > ANSWER_IN_PIECES));
+    const auto now = TermClock::now();
+    if (session.input.empty() || session.input.size() != session.inputSeen) session.unfinishedSince = now;
+    takeKeys(!session.input.empty() && session.input.size() == session.inputSeen &&
+             (session.input == "\x1b" || now - session.unfinishedSince > ANSWER_IN_PIECES));
     if (!ending() && lineFree()) {
         try {
             sendFrame();
@@ -409,32 +290,32 @@ void showScreen() {
         }
     }
     pace();
-    inputSeen = input.size();
+    session.inputSeen = session.input.size();
 }
 
 bool keyWaiting() {
-    if (showing) readFor(0);
+    if (showing()) readFor(0);
     // A signal to end, a line that went away, or the time up ends the show as a key would.
     return ending();
 }
 
 void readKey() {
-    while (showing && !ending()) readFor(100);
-    if (waitingKeys > 0) --waitingKeys;
+    while (showing() && !ending()) readFor(100);
+    if (session.waitingKeys > 0) --session.waitingKeys;
 }
 
 void printDollarString(const char* text) {
     (void)std::fflush(stdout);
     const std::string_view bytes(text, std::strcspn(text, "$"));
     // The line is the shell's again: its input is not ours to read.
-    if (lineGone || writeLine(bytes, nullptr) != WriteResult::DONE)
+    if (session.lineGone || writeLine(bytes, nullptr) != WriteResult::DONE)
         std::fprintf(stderr, "bbstro-term: the farewell could not be written: the terminal's line is closed\n");
 }
 
 void exitProgram(int status) {
     closeShow();
     (void)std::fflush(stdout);
-    if (!note.empty()) std::fprintf(stderr, "bbstro-term: %s\n", note.c_str());
-    if (!lineGone) finishLine(TAIL_MS);
+    if (!session.note.empty()) std::fprintf(stderr, "bbstro-term: %s\n", session.note.c_str());
+    if (!session.lineGone) finishLine(TAIL_MS);
     std::exit(status);
 }

@@ -112,7 +112,7 @@ extern "C" void onCrash(int sig) {
 }
 
 void catchSignal(int sig, void (*handler)(int), int flags) {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;  // no SA_RESTART: a blocked poll or write returns and looks
@@ -120,7 +120,7 @@ void catchSignal(int sig, void (*handler)(int), int flags) {
 }
 
 const char* describe(int fd) {
-    struct stat st {};
+    struct stat st = {};
     if (fstat(fd, &st) != 0) return "closed";
     if (S_ISFIFO(st.st_mode)) return "a pipe";
     if (S_ISREG(st.st_mode)) return "a file";
@@ -130,7 +130,7 @@ const char* describe(int fd) {
 }
 
 bool isSocket(int fd) {
-    struct stat st {};
+    struct stat st = {};
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -229,7 +229,9 @@ void finishLine(int ms) {
             continue;
         }
         int unread = 0;  // what the caller has not read yet of what was sent
-        if (ioctl(OUT, TIOCOUTQ, &unread) == 0 && unread == 0 && (quiet += 50) >= QUIET_MS) break;
+        if (ioctl(OUT, TIOCOUTQ, &unread) != 0 || unread != 0) continue;
+        quiet += 50;
+        if (quiet >= QUIET_MS) break;
     }
     close(IN);
     close(OUT);

@@ -6,12 +6,16 @@
 // programs' words. What the sysop takes away is made by the modules too: board.toml as the
 // programs print a board, PNGs and the GIF by the export module (the recorder's encoder),
 // the farewell as the show prints it. Every text from a board reaches the page as text.
+// The work is kept in the browser (localStorage) and restored on the next visit; opening a
+// file or starting again can be undone; a board.toml dropped anywhere on the page opens.
+// The preview can be paused, held on one page, and is still where less motion is asked for.
 "use strict";
 
 (async () => {
   const form = document.getElementById("board");
   const formStatus = document.getElementById("form-status");
   const takeAwayStatus = document.getElementById("take-away-status");
+  const fileStatus = document.getElementById("file-status");
   const canvas = document.getElementById("show");
   const context = canvas.getContext("2d");
 
@@ -63,14 +67,33 @@
     buffer.set(bytes, fileName.length);
     return module.bbstro_board_load(fileName.length, bytes.length) === 0 ? [] : faultsOf(module);
   };
-  // The form's values given to a module: each setting's values in the table's order, each
-  // ended by 0x1F, each setting by 0x1E. Its faults as loadBoard's.
+  // The form's values given to a module: for each setting in the table's order the number
+  // of its values, then each value's length in bytes and its UTF-8 bytes, every number 32-bit
+  // little-endian. Counted rather than separated, so that no character a sysop pastes can
+  // run into the next value: the module's check judges every character. Its faults as
+  // loadBoard's.
   const giveValues = (module, values) => {
-    const bytes = new TextEncoder().encode(values.map((v) => v.map((x) => `${x}\x1f`).join("") + "\x1e").join(""));
-    const at = module.bbstro_board_buffer(bytes.length);
+    const encoder = new TextEncoder();
+    const parts = [];
+    const number = (n) => { const b = new Uint8Array(4); new DataView(b.buffer).setUint32(0, n, true); parts.push(b); };
+    for (const setting of values) {
+      number(setting.length);
+      for (const value of setting) {
+        const bytes = encoder.encode(value);
+        number(bytes.length);
+        parts.push(bytes);
+      }
+    }
+    const size = parts.reduce((n, p) => n + p.length, 0);
+    const at = module.bbstro_board_buffer(size);
     if (!at) return [{ key: "", message: "the board is larger than any board could be" }];
-    new Uint8Array(module.memory.buffer, at, bytes.length).set(bytes);
-    return module.bbstro_board_values(bytes.length) === 0 ? [] : faultsOf(module);
+    const buffer = new Uint8Array(module.memory.buffer, at, size);
+    let offset = 0;
+    for (const p of parts) {
+      buffer.set(p, offset);
+      offset += p.length;
+    }
+    return module.bbstro_board_values(size) === 0 ? [] : faultsOf(module);
   };
 
   let show;
@@ -96,6 +119,12 @@
     ["ansi", "The ANSI picture's record (not drawn by the show)", (k) => k === "author" || k === "group"],
     ["other", "Other settings", () => true],
   ];
+  // Values the programs take but a sysop seldom means, said at their fields.
+  const EMPTY_NOTES = {
+    name: "The name is empty: the title shows only \u201cBBS\u201d and the farewell no name.",
+    dial_1: "The first number is empty: the first page and the farewell show none.",
+    dial_2: "The second number is empty: the first page and the farewell show none.",
+  };
   const fieldsNow = () => JSON.parse(cString(show, show.bbstro_board_fields()));
   const settings = fieldsNow();
   const idOf = (key) => key.replace(/[^a-z0-9]+/g, "-");
@@ -114,8 +143,9 @@
     const group = GROUPS.find(([, , matches]) => matches(s.key))[0];
     const room = element("span", { className: "room", id: `room-${id}` });
     const fault = element("p", { className: "fault", id: `fault-${id}` });
+    const note = element("p", { className: "note", id: `note-${id}` });
     const where = element("span", { className: "where", id: `where-${id}`, textContent: ` — ${s.where}` });
-    const described = `where-${id} room-${id} fault-${id}`;
+    const described = `where-${id} room-${id} fault-${id} note-${id}`;
     const field = element("div", { className: "field", id: `field-${id}` });
     field.dataset.key = s.key;
     if (s.names > 0) {
@@ -127,12 +157,12 @@
         input.setAttribute("aria-describedby", described);
         names.append(element("label", { htmlFor: input.id, className: "name" }, element("span", { textContent: `${s.key} name ${k + 1}` }), input));
       }
-      field.append(element("fieldset", {}, element("legend", {}, element("code", { textContent: s.key }), where), names, room, fault));
+      field.append(element("fieldset", {}, element("legend", {}, element("code", { textContent: s.key }), where), names, room, fault, note));
     } else {
       const input = element("input", { type: "text", id, autocomplete: "off", spellcheck: false });
       input.dataset.key = s.key;
       input.setAttribute("aria-describedby", described);
-      field.append(element("label", { htmlFor: id }, element("code", { textContent: s.key }), where), input, room, fault);
+      field.append(element("label", { htmlFor: id }, element("code", { textContent: s.key }), where), input, room, fault, note);
     }
     fieldsets.get(group).append(field);
   }
@@ -157,9 +187,16 @@
       const id = idOf(s.key);
       const room = document.getElementById(`room-${id}`);
       if (!room) continue;
-      room.textContent = s.room > 0 ? `${s.used} of ${s.room}` : "";
-      room.classList.toggle("full", s.room > 0 && s.used >= s.room);
       const mine = faults.filter((f) => f.key === s.key);
+      // Past its room without a fault: the last character is narrow enough to fit.
+      const narrowEnd = s.room > 0 && s.used > s.room && mine.length === 0;
+      room.textContent = s.room > 0 ? `${s.used} of ${s.room}${narrowEnd ? ": fits" : ""}` : "";
+      room.title = narrowEnd ? "The room counts characters that fill all eight columns; the last character here has " +
+                               "no ink in its right-hand columns, so it fits in the place past the room" : "";
+      room.classList.toggle("full", s.room > 0 && s.used >= s.room && !narrowEnd);
+      // An empty name or number is allowed, but is seldom meant.
+      const empty = EMPTY_NOTES[s.key] && inputsOf(s.key).every((i) => i.value.trim() === "") ? EMPTY_NOTES[s.key] : "";
+      document.getElementById(`note-${id}`).textContent = empty;
       // A file's faults name its lines; the form's are shown from the key on.
       document.getElementById(`fault-${id}`).textContent =
         mine.map((f) => (fromForm ? f.message.replace(/^[^:]*:\d+(:\d+)?: /, "") : f.message)).join("\n");
@@ -170,28 +207,88 @@
     form.dataset.faults = String(faults.length);
   };
   let boardGood = true;
+  // The work as it stands, kept for the next visit; `saved`: the values last taken away as
+  // board.toml, opened, or started from (leaving with other values asks first).
+  const STORE = "bbstro-editor-work";
+  let saved = JSON.stringify(formValues());
+  const keep = () => {
+    try {
+      localStorage.setItem(STORE, JSON.stringify({ values: formValues(), saved, boardUrl: boardUrl.value }));
+    } catch { /* storage full or refused: the work is only in the page */ }
+  };
   const boardChanged = () => {
     const faults = giveValues(show, formValues());
     boardGood = faults.length === 0;
     showState(faults, true);
     updateShare();
+    keep();
+    preview.changed();
   };
   form.addEventListener("input", boardChanged);
+  window.addEventListener("beforeunload", (event) => {
+    if (JSON.stringify(formValues()) === saved) return;
+    event.preventDefault();
+    event.returnValue = "";
+  });
 
-  // --- The running preview -------------------------------------------------------------------
+  // --- The preview ----------------------------------------------------------------------------
+  // Running, the show's own frames (one page held, if asked); paused, or where less motion
+  // is asked for, one still frame of the page being edited, drawn again after each change.
   show.bbstro_start();
   const picture = new ImageData(new Uint8ClampedArray(show.memory.buffer, show.bbstro_rgba(), 320 * 200 * 4), 320, 200);
   const period = 1000 / (show.bbstro_frame_rate() || 1000);
-  let next = performance.now();
-  const tick = (now) => {
-    if (now >= next) {
-      next = now - next > period ? now + period : next + period;
-      show.bbstro_frame();
+  const playButton = document.getElementById("play");
+  const pageChoice = document.getElementById("preview-page");
+  // The frame a still shows of each page: as the PNGs (the same point of its 64 frames).
+  const STILL = { 1: 30, 2: 94 };
+  const pageOf = (frame) => ((frame & 64) ? 2 : 1);
+  const preview = {
+    playing: !window.matchMedia("(prefers-reduced-motion: reduce)").matches,
+    editedPage: 0,  // the page of the field edited last, 0 for none
+    draw() {
       context.putImageData(picture, 0, 0);
       canvas.dataset.frame = String(show.bbstro_frames_shown());
+      canvas.dataset.playing = String(this.playing);
+    },
+    // The still: the frame shown, when it shows the page wanted, else that page's still frame.
+    still() {
+      const wanted = Number(pageChoice.value) || this.editedPage;
+      const frame = show.bbstro_frames_shown();
+      show.bbstro_show_frame(frame > 0 && (!wanted || pageOf(frame) === wanted) ? frame : STILL[wanted || 1]);
+      this.draw();
+    },
+    changed() { if (!this.playing) this.still(); },
+    set(playing) {
+      this.playing = playing;
+      playButton.textContent = playing ? "Pause" : "Play";
+      if (playing) next = performance.now();
+      else this.still();
+    },
+  };
+  let next = performance.now();
+  const tick = (now) => {
+    if (preview.playing && now >= next) {
+      next = now - next > period ? now + period : next + period;
+      show.bbstro_preview_frame();
+      preview.draw();
     }
     requestAnimationFrame(tick);
   };
+  playButton.addEventListener("click", () => preview.set(!preview.playing));
+  pageChoice.addEventListener("change", () => {
+    show.bbstro_hold_page(Number(pageChoice.value));
+    preview.changed();
+  });
+  const PAGE_B_GROUPS = ["group-page-b", "group-groups"];
+  form.addEventListener("focusin", (event) => {
+    const group = event.target.closest("form > fieldset");
+    if (!group || ["group-farewell", "group-ansi", "group-other"].includes(group.id)) return;
+    const page = PAGE_B_GROUPS.includes(group.id) ? 2 : 1;
+    if (page === preview.editedPage) return;
+    preview.editedPage = page;
+    preview.changed();
+  });
+  if (!preview.playing) preview.set(false);
   requestAnimationFrame(tick);
 
   // --- What the sysop takes away -------------------------------------------------------------
@@ -211,7 +308,10 @@
   const printedBoard = () => cString(show, show.bbstro_board_print());
 
   document.getElementById("save-toml").addEventListener("click", () => {
-    if (needGoodBoard()) save("board.toml", new Blob([printedBoard()], { type: "application/toml" }));
+    if (!needGoodBoard()) return;
+    save("board.toml", new Blob([printedBoard()], { type: "application/toml" }));
+    saved = JSON.stringify(formValues());
+    keep();
   });
   document.getElementById("save-farewell").addEventListener("click", () => {
     if (needGoodBoard()) save("farewell.txt", new Blob([cString(show, show.bbstro_text(4))], { type: "text/plain" }));
@@ -263,20 +363,71 @@
     save("bbstro.gif", new Blob([m.memory.buffer.slice(at, at + size)], { type: "image/gif" }));
   }));
 
-  // A board file opened: in the form when the programs would take it, else refused with their words.
-  document.getElementById("open-toml").addEventListener("change", async (event) => {
-    const file = event.target.files[0];
-    event.target.value = "";
-    if (!file) return;
+  // --- The board file: opened, dropped, started again, undone --------------------------------
+  const undoButton = document.getElementById("undo-open");
+  let undo = null;  // the form's values before the last opening or new start
+  const offerUndo = (label) => {
+    undo = formValues();
+    undoButton.textContent = label;
+    undoButton.hidden = false;
+  };
+  const putValues = (values) => settings.forEach((s, k) => inputsOf(s.key).forEach((input, n) => {
+    input.value = String(values[k]?.[n] ?? "");
+  }));
+  undoButton.addEventListener("click", () => {
+    if (!undo) return;
+    putValues(undo);
+    undo = null;
+    undoButton.hidden = true;
+    boardChanged();
+    fileStatus.textContent = "Back to the work before.";
+  });
+  // A board.toml opened: in the form when the programs would take it (read over the board
+  // built in, as --board reads it), else refused with their words and the form kept.
+  const openFile = async (file) => {
     const faults = loadBoard(show, file.name, new Uint8Array(await file.arrayBuffer()));
     if (faults.length) {
       boardChanged();  // the form's board stays in effect
-      takeAwayStatus.textContent = `${file.name} is refused:\n${faults.map((f) => f.message).join("\n")}`;
+      fileStatus.textContent = `${file.name} is refused:\n${faults.map((f) => f.message).join("\n")}`;
       return;
     }
+    offerUndo(`Undo opening ${file.name}`);
     fill(fieldsNow());
+    saved = JSON.stringify(formValues());
     boardChanged();
-    takeAwayStatus.textContent = `${file.name} opened.`;
+    fileStatus.textContent = `${file.name} opened.`;
+  };
+  document.getElementById("open-toml").addEventListener("change", async (event) => {
+    const file = event.target.files[0];
+    event.target.value = "";
+    if (file) await openFile(file);
+  });
+  document.getElementById("start-again").addEventListener("click", () => {
+    offerUndo("Undo starting again");
+    fill(settings);
+    saved = JSON.stringify(formValues());
+    boardChanged();
+    fileStatus.textContent = "Started again from the built-in board.";
+  });
+  // The whole page takes a dropped file, and shows that it will while one is dragged over it.
+  let dragging = 0;
+  const hasFiles = (event) => [...(event.dataTransfer?.types || [])].includes("Files");
+  document.addEventListener("dragenter", (event) => {
+    if (!hasFiles(event)) return;
+    dragging++;
+    document.body.classList.add("dropping");
+  });
+  document.addEventListener("dragleave", () => {
+    if (dragging > 0 && --dragging === 0) document.body.classList.remove("dropping");
+  });
+  document.addEventListener("dragover", (event) => { if (hasFiles(event)) event.preventDefault(); });
+  document.addEventListener("drop", async (event) => {
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    dragging = 0;
+    document.body.classList.remove("dropping");
+    const file = event.dataTransfer.files[0];
+    if (file) await openFile(file);
   });
 
   // --- Share and embed -----------------------------------------------------------------------
@@ -288,9 +439,37 @@
     document.getElementById("share-link").value = link;
     const name = cString(show, show.bbstro_text(0));
     document.getElementById("embed-code").value =
-      `<iframe src="${escapeHtml(link)}" width="640" height="480" title="${escapeHtml(`${name} BBS`)}" style="border:0"></iframe>`;
+      `<iframe src="${escapeHtml(link)}" title="${escapeHtml(`${name} BBS`)}" style="border: 0; width: 100%; aspect-ratio: 4 / 3"></iframe>`;
   };
-  boardUrl.addEventListener("input", updateShare);
+  boardUrl.addEventListener("input", () => {
+    updateShare();
+    keep();
+  });
+  const copyStatus = document.getElementById("copy-status");
+  const copy = (what, from) => async () => {
+    const text = document.getElementById(from).value;
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch {  // no clipboard for this page: selected, for the sysop's own copy
+      document.getElementById(from).select();
+      copyStatus.textContent = `Select the ${what} and copy it (Ctrl+C): this browser did not let the page copy it.`;
+      return;
+    }
+    copyStatus.textContent = `The ${what} is copied.`;
+  };
+  document.getElementById("copy-link").addEventListener("click", copy("link", "share-link"));
+  document.getElementById("copy-snippet").addEventListener("click", copy("snippet", "embed-code"));
+
+  // The work kept from the last visit, if any.
+  try {
+    const kept = JSON.parse(localStorage.getItem(STORE) || "null");
+    if (kept && Array.isArray(kept.values) && kept.values.length === settings.length) {
+      putValues(kept.values);
+      if (typeof kept.saved === "string") saved = kept.saved;
+      if (typeof kept.boardUrl === "string") boardUrl.value = kept.boardUrl;
+      fileStatus.textContent = "Your work from the last visit is back.";
+    }
+  } catch { /* no storage, or not ours: the built-in board */ }
   boardChanged();
   document.body.dataset.ready = "true";
 })();

@@ -12,6 +12,7 @@
 #include "text/board_check.h"
 #include "text/board_file.h"
 #include "text/cp437.h"
+#include "text/trimmed.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -28,15 +29,6 @@ bool haveCurrent;
 std::string faults;  // "key\tmessage\n" for each fault of the values given last
 std::string answer;  // the text returned last
 
-// Separators of the editor's values: no key types them.
-constexpr char VALUE_END = '\x1F';
-constexpr char SETTING_END = '\x1E';
-
-std::string trimmed(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
-}
 
 int characters(std::string_view utf8) {
     int n = 0;
@@ -112,24 +104,40 @@ EXPORT(bbstro_board_buffer) char* bbstroBoardBuffer(int size) {
 // The largest board file there can be, in bytes.
 EXPORT(bbstro_board_max_size) int bbstroBoardMaxSize() { return static_cast<int>(MAX_BOARD_FILE); }
 
-// The editor's values, `size` bytes in the buffer: for each setting in the table's order
-// its values (one text, or a list's names), each ended by 0x1F, the setting by 0x1E.
-// Returns the number of faults (bbstro_board_faults); none: the board is in effect.
+namespace {
+
+// A 32-bit little-endian number of the editor's values at `at`, moving past it; -1 past the end.
+long countAt(std::string_view bytes, std::size_t& at) {
+    if (bytes.size() - at < 4) return -1;
+    unsigned long n = 0;
+    for (int k = 3; k >= 0; --k) n = (n << 8) | static_cast<uint8_t>(bytes[at + static_cast<std::size_t>(k)]);
+    at += 4;
+    return static_cast<long>(n);
+}
+
+}  // namespace
+
+// The editor's values, `size` bytes in the buffer: for each setting in the table's order the
+// number of its values (one text, or a list's names), then each value as its length in bytes
+// and its UTF-8 bytes, every number 32-bit little-endian. Counted, not separated: a value
+// holds any character, which the check then judges. Returns the number of faults
+// (bbstro_board_faults); none: the board is in effect.
 EXPORT(bbstro_board_values) int bbstroBoardValues(int size) {
     checkedInEffect();
     BoardValues values;
-    std::string_view rest(input.data(), static_cast<std::size_t>(size));
-    for (int s = 0; s < SETTING_COUNT && !rest.empty(); ++s) {
-        const std::size_t end = rest.find(SETTING_END);
-        std::string_view setting = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        std::vector<std::string> given;
-        while (!setting.empty()) {
-            const std::size_t at = setting.find(VALUE_END);
-            given.emplace_back(setting.substr(0, at));
-            setting = at == std::string_view::npos ? std::string_view() : setting.substr(at + 1);
+    const std::string_view bytes(input.data(), static_cast<std::size_t>(size));
+    std::size_t at = 0;
+    for (int s = 0; s < SETTING_COUNT && at < bytes.size(); ++s) {
+        const long count = countAt(bytes, at);
+        for (long k = 0; k < count; ++k) {
+            const long length = countAt(bytes, at);
+            if (length < 0 || static_cast<std::size_t>(length) > bytes.size() - at) {
+                faults = "\tthe editor's values are cut short\n";
+                return 1;
+            }
+            values.values[s].emplace_back(bytes.substr(at, static_cast<std::size_t>(length)));
+            at += static_cast<std::size_t>(length);
         }
-        values.values[s] = std::move(given);
     }
     return take(values);
 }

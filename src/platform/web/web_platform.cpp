@@ -32,20 +32,8 @@ char text[8192];
 int textUsed;
 
 void put(char32_t c) {
-    char bytes[3];
-    int n = 1;
-    if (c < 0x80) {
-        bytes[0] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 2;
-    } else {  // code page 437 has nothing beyond U+FFFF
-        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-        n = 3;
-    }
+    char bytes[4];
+    const int n = utf8Of(c, bytes);
     if (textUsed + n >= static_cast<int>(sizeof text)) return;
     std::memcpy(text + textUsed, bytes, static_cast<size_t>(n));
     textUsed += n;
@@ -157,4 +145,37 @@ EXPORT(bbstro_bench_shade) void bbstroBenchShade(int count) {
         const int k = 3 * (i % 120);
         shadeFrame(backBuffer, heightMap, lightTable, lightPath1[k], lightPath2[k]);
     }
+}
+
+// The 8x8 font the pages are drawn with, for the page's farewell on a phone (2,048 bytes,
+// as romFont8x8 gives them).
+EXPORT(bbstro_font) const uint8_t* bbstroFont() { return romFont8x8(); }
+
+// ---- what the editor's preview calls ------------------------------------------------------
+
+namespace {
+int heldPage;  // 0: the pages alternate; 1: the first page only; 2: the second only
+}
+
+// Which page the frames from the next one on draw: 0 both in turn, as the show does; 1 the
+// first, 2 the second (the lights move on either way).
+EXPORT(bbstro_hold_page) void bbstroHoldPage(int page) { heldPage = page; }
+
+// One frame of the preview: as bbstro_frame, with the page held.
+EXPORT(bbstro_preview_frame) void bbstroPreviewFrame() {
+    if (heldPage != 0) {
+        const auto next = static_cast<uint8_t>(show.frameCounter + 1);
+        const auto page = static_cast<uint8_t>(heldPage == 2 ? PAGE_B_BIT : 0);
+        show.frameCounter = static_cast<uint8_t>(((next & ~PAGE_B_BIT) | page) - 1);
+    }
+    bbstroFrame();
+}
+
+// Draws the show's frame `number` (from 1) exactly as the show draws it, and goes on from
+// there: the still preview, redrawn after every change.
+EXPORT(bbstro_show_frame) void bbstroShowFrame(long number) {
+    show.frameCounter = static_cast<uint8_t>((number - 1) & 0xFF);
+    show.pathIndex = static_cast<int>(((number - 1) * PATH_STEP) % LIGHT_PATH_LENGTH);
+    framesShown = number - 1;
+    bbstroFrame();
 }

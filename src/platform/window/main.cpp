@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/board_start.h"
 #include "driver/driver.h"
 #include "platform/common/utf8_command_line.h"
+#include "platform/start/board_start.h"
+#include "platform/start/faults_screen.h"
 #include "platform/window/window.h"
 #include "platform/window/window_options.h"
 
@@ -76,8 +77,15 @@ int main(int argc, char** argv) {
                            dropped.c_str());
         return 2;
     }
-    if (!startBoard(board.empty() ? dropped : board)) return 2;
     applyFarewellScreenOptions(farewell);
+    const BoardOfRun run = readBoardOfRun(board.empty() ? dropped : board);
+    if (!run.faults.empty()) {
+        printBoardFaults(run.faults);
+        // Started from a desktop menu or Explorer, nobody reads standard error: the window
+        // says it.
+        (void)showFaultsScreen(faultsScreenText(run.faults));
+        return 2;
+    }
     endShowAfter(seconds);
     runShow();
 }

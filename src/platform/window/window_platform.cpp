@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/common/colour_registers.h"
+#include "platform/common/text_screen.h"
 #include "platform/os/console.h"
 #include "platform/platform.h"
 #include "platform/sdl/present.h"
@@ -22,7 +23,6 @@
 #include "platform/sdl/window_system.h"
 #include "platform/window/farewell_screen.h"
 #include "platform/window/keys.h"
-#include "platform/window/text_screen.h"
 #include "platform/window/window.h"
 
 #ifndef BBSTRO_WINDOWED
@@ -285,6 +285,17 @@ void printDollarString(const char* text) {
         writeText(textScreen, text, length);
         drawTextWindow();
     }
+}
+
+bool showFaultsScreen(const std::string& text) {
+    if (!farewellScreenWanted()) return false;
+    setVideoMode(MODE_GRAPHICS_320X200);
+    openTextScreen();
+    writeText(textScreen, text.data(), text.size());
+    drawTextWindow();
+    awaitDismissal();
+    closeSessionWindow();
+    return true;
 }
 
 void exitProgram(int status) {

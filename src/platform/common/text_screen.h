@@ -1,6 +1,7 @@
-// text_screen.h -- the 80x25 text screen the window becomes when the show has no terminal
-// to print its farewell to: the bytes laid out as a console lays them out, drawn in the
-// 8x8 font as 640x200 colour indices, light grey on black.
+// text_screen.h -- the 80x25 text screen a window becomes when nobody reads the program's
+// standard output or standard error (the farewell after the show, a bad board's faults): the
+// bytes laid out as a console lays them out, drawn in the 8x8 font as 640x200 colour
+// indices, light grey on black.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 // text_screen.cpp -- the text screen's console rules and its drawing in the 8x8 font.
-#include "platform/window/text_screen.h"
+#include "platform/common/text_screen.h"
 
 #include <algorithm>
 

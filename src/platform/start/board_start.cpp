@@ -1,0 +1,167 @@
+// board_start.cpp -- reading the run's board file, over the board the build put in.
+#include "platform/start/board_start.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "driver/board_in_effect.h"
+#include "platform/os/board_places.h"
+#include "platform/platform.h"
+#include "text/board_file.h"
+#include "text/board_layout.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path pathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+BoardValues& valuesInEffect() {
+    static BoardValues values = boardValuesOf(builtBoard());
+    return values;
+}
+std::string fileInEffect;
+bool fileInEffectEmpty = false;
+
+bool isLinkLoop(const std::error_code& ec) { return ec == std::errc::too_many_symbolic_link_levels; }
+
+// The file's text, or the reason it cannot be a board file (a line naming it).
+std::optional<std::string> fileText(const std::string& file, std::string& fault) {
+    std::error_code ec;
+    const fs::path path = pathOf(file);
+    const fs::file_status status = fs::status(path, ec);
+    if (isLinkLoop(ec)) {
+        fault = file + ": a loop of symbolic links (a link that leads back to itself), not a board file";
+        return std::nullopt;
+    }
+    if (!fs::exists(status)) {
+        std::error_code linkEc;
+        fault = file + (fs::is_symlink(fs::symlink_status(path, linkEc)) ? ": a symbolic link to nothing (no such file)"
+                                                                         : ": no such file");
+        return std::nullopt;
+    }
+    if (fs::is_directory(status)) {
+        fault = file + ": a directory, not a board file";
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(status)) {
+        fault = file + ": not a regular file";
+        return std::nullopt;
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > MAX_BOARD_FILE) {
+        fault = file + ": " + std::to_string(size) + " bytes: larger than any board file can be (at most " +
+                std::to_string(MAX_BOARD_FILE) + ")";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+        fault = file + ": cannot be read";
+        return std::nullopt;
+    }
+    return text.str();
+}
+
+// Every fault of a file, one a line; none when `board` and `values` hold its board.
+std::vector<std::string> readFile(const std::string& file, Board& board, BoardValues& values, bool* empty = nullptr) {
+    std::string fault;
+    const std::optional<std::string> text = fileText(file, fault);
+    if (!text) return {fault};
+    if (empty) *empty = text->empty();
+    std::vector<std::string> lines;
+    for (const BoardFileFault& f : readBoardFile(*text, valuesInEffect(), romFont8x8(), board, values))
+        lines.push_back(faultLine(file, f));
+    return lines;
+}
+
+// The first place that holds a file: one a link leads to counts, a link to nothing does not
+// (the next place is looked at), and a loop of links is taken, to be named as one.
+std::string firstPlace() {
+    for (const std::string& place : os::boardPlaces()) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(pathOf(place), ec);
+        if (fs::exists(status) || isLinkLoop(ec)) return place;
+    }
+    return "";
+}
+
+// The show draws ".■ name BBS ■." and the farewell says "name BBS": a name that ends in
+// " BBS" shows it twice.
+bool endsInBbs(const std::string& name) {
+    constexpr std::string_view END = " BBS";
+    if (name.size() < END.size()) return false;
+    std::string tail = name.substr(name.size() - END.size());
+    for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return tail == END;
+}
+
+std::size_t nameSetting() {
+    std::size_t i = 0;
+    while (SETTINGS[i].key != std::string_view("name")) ++i;
+    return i;
+}
+
+}  // namespace
+
+BoardOfRun readBoardOfRun(const std::string& named) {
+    BoardOfRun run{named.empty() ? firstPlace() : named, {}};
+    if (run.file.empty()) return run;
+    Board board;
+    BoardValues values;
+    bool empty = false;
+    run.faults = readFile(run.file, board, values, &empty);
+    if (!run.faults.empty()) return run;
+    if (!applyBoard(board.data())) {
+        run.faults.push_back(run.file + ": the board does not fit the pages");
+        return run;
+    }
+    valuesInEffect() = std::move(values);
+    fileInEffect = run.file;
+    fileInEffectEmpty = empty;
+    return run;
+}
+
+void printBoardFaults(const std::vector<std::string>& faults, std::FILE* err) {
+    for (const std::string& l : faults) (void)std::fprintf(err, "%s\n", l.c_str());
+    (void)std::fflush(err);
+}
+
+bool startBoard(const std::string& named, std::FILE* err) {
+    const BoardOfRun run = readBoardOfRun(named);
+    printBoardFaults(run.faults, err);
+    return run.faults.empty();
+}
+
+const BoardValues& boardValuesInEffect() { return valuesInEffect(); }
+
+const std::string& boardFileInEffect() { return fileInEffect; }
+
+bool boardFileInEffectIsEmpty() { return !fileInEffect.empty() && fileInEffectEmpty; }
+
+int checkBoardCommand(const std::string& file, std::FILE* out, std::FILE* err) {
+    Board board;
+    BoardValues values;
+    const std::vector<std::string> faults = readFile(file, board, values);
+    if (!faults.empty()) {
+        printBoardFaults(faults, err);
+        return 2;
+    }
+    std::fprintf(out, "%s: the board is fine\n", file.c_str());
+    const std::string& name = values.values[nameSetting()].front();
+    if (endsInBbs(name))
+        std::fprintf(out,
+                     "%s: note: name: the show adds \" BBS\" to the name itself (the title \".\u25a0 %s BBS "
+                     "\u25a0.\", the farewell \"%s BBS\"): leave it out of the name\n",
+                     file.c_str(), name.c_str(), name.c_str());
+    return std::fflush(out) == 0 ? 0 : 1;
+}
+
+std::string boardInEffectText() {
+    const std::string from = fileInEffect.empty() ? std::string("none: the built-in board") : fileInEffect;
+    return "# The board in effect came from: " + from + "\n" + boardFileText(valuesInEffect(), romFont8x8());
+}

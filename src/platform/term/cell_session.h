@@ -1,0 +1,76 @@
+// cell_session.h -- the character cells' state from one startCells to the next, shared by
+// the two halves of the cells: choosing which cells a frame writes (cell_picture.cpp:
+// the picture averaged into cells, what differs from what the terminal shows, the worst
+// first within the frame's budget) and writing them (cell_writing.cpp: cursor moves,
+// the pen, the blocks). Nothing outside those two reads it.
+//
+// Its course: startCells sizes every table for a placement and forgets what the
+// terminal shows (every cell unknown, the pen unknown); each encodeCells fills `now`,
+// marks in `chosen` the cells to write, and writing them brings `sent` and the pen up to
+// what was written. A frame over its budget is written again from the saved `sent` and
+// pen with fewer cells chosen, until it fits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/common/text_cells.h"
+#include "platform/term/pictures.h"
+
+struct Cell {
+    int32_t top = -1, bottom = -1;  // -1: unknown (the screen was cleared)
+    uint8_t code = 0;               // a line's character (top: its colour, bottom: its background); 0: half blocks
+    bool operator==(const Cell&) const = default;
+};
+
+// The three blocks as the terminal takes them.
+struct Glyphs {
+    const char *upper, *lower, *full;
+    int size;  // bytes a block
+};
+inline constexpr Glyphs UTF8_GLYPHS = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", 3};
+inline constexpr Glyphs CP437_GLYPHS = {"\xdf", "\xdc", "\xdb", 1};
+
+struct CellSession {
+    Placement place;
+    CellColours depth = CellColours::SIXTEEN;
+    const Glyphs* glyphs = &UTF8_GLYPHS;
+    Charset charset = Charset::UTF8;
+    bool withText = false;  // the lines as characters at this placement
+    size_t budget = 0;      // bytes a frame; 0: no limit
+
+    // The picture's pixels under each column and each half row of cells: [start, end).
+    std::vector<int> columnStart, columnEnd, halfStart, halfEnd;
+    std::vector<uint32_t> rowSums;  // a half row's sums of red, green, blue and pixels, a column each
+    ColourLookup lookup;
+    // The lookup's colours with their channels apart in one word, 21 bits each (red
+    // highest), so that a pixel adds to all three sums in one addition: a row of 320
+    // pixels of 255 takes 17 bits. A row's running sums of them from its left edge
+    // (rowPrefix[p]: pixels 0..p-1; rowPrefix[0] stays 0) give any column's sums in one
+    // subtraction.
+    std::array<uint64_t, 256> packedPixel{};
+    std::array<uint64_t, SCREEN_WIDTH + 1> rowPrefix{};
+    std::vector<TextCell> textScreen;
+    std::vector<CellCharacter> characters;
+
+    std::vector<Cell> sent;        // what the terminal shows
+    std::vector<Cell> now;         // what this frame would show
+    std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budget
+    // A frame's choice of cells to write and what the terminal showed before it: kept
+    // from frame to frame so that a frame allocates nothing.
+    std::vector<uint8_t> chosen;
+    std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
+    std::vector<Cell> savedSent;
+
+    // The pen as the terminal has it; -1 when unknown.
+    int32_t penFg = -1, penBg = -1;
+    bool penBold = false;  // 16 colours: bright foregrounds are bold, as ANSI terminals show them
+};
+extern CellSession cells;
+
+// Writes the cells marked in `chosen` that differ to the eye (and, where shorter than a
+// cursor move, the cells between them as they now are), updating `sent` and the pen.
+void writeChanges(std::string& out);

@@ -1,0 +1,15 @@
+// trimmed.h -- a text without the blanks at its ends: a board's values lose their spaces
+// (the check, the build's reading of board.cmake, the web editor's measure), a drop file's
+// lines their spaces and tabs. Header only, so that the build machine's bbstro-board-data
+// has it as the programs do.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// `s` without the characters of `blanks` at either end ("" when it holds nothing else).
+inline std::string trimmed(std::string_view s, std::string_view blanks = " ") {
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(blanks) - first + 1));
+}
