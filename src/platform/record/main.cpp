@@ -55,7 +55,7 @@ std::string formatList(const char* between, const char* beforeLast, bool streams
 
 std::string usage() {
     return "usage: bbstro-record -o PATH [--frames N] [--start N] [--format " + formatList("|", "|") +
-           "] [--scale K] [--aspect] [--board FILE]\n"
+           "] [--scale K] [--aspect] [--board FILE] [--quiet]\n"
            "       bbstro-record --print-board [--board FILE] [-o FILE] | --check-board FILE | --version";
 }
 
@@ -101,7 +101,7 @@ long wholeNumber(const std::string& option, const std::string& text, long low, l
 struct Options {
     std::string output, board, checked, format;
     std::string frames, start, scale;  // empty when not given
-    bool printBoard = false, aspect = false;
+    bool printBoard = false, aspect = false, quiet = false;
     bool outputGiven = false, framesGiven = false, startGiven = false, scaleGiven = false;
 };
 
@@ -132,6 +132,7 @@ int readOptions(int argc, char** argv, Options& o) {
     app.add_option("--format", o.format, formatList(", ", " or ") + " (default: from the output's extension)")
         ->check(CLI::IsMember(names));
     app.add_option("--scale", o.scale, "Whole-number upscaling, nearest pixel (default 1; mp4: 2)")->type_name("K");
+    app.add_flag("--quiet", o.quiet, "No progress line (shown only when standard error is a terminal)");
     app.add_flag("--aspect", o.aspect, "Pixels 1.2 times as tall, as on a 4:3 screen (a 5x6 upscale: 1600x1200)");
     app.footer(
         "raw: 64,000 colour indices a frame (times the upscale), back to back; rgb: 3 bytes a pixel.\n"
@@ -184,6 +185,7 @@ struct Request {
     RecordRequest frames;
     const FormatName* format = nullptr;
     int scale = 1;  // --scale (before --aspect's 5x6)
+    bool quiet = false;
 };
 
 // The format asked for, or the one the output's name says ("-": raw); a usage error when
@@ -213,6 +215,7 @@ Request requestOf(const Options& o) {
         return r;
     }
     r.board = o.board;
+    r.quiet = o.quiet;
     if (o.printBoard) {
         r.command = Command::PRINT_BOARD;
         r.out.path = o.output;  // empty: standard output
@@ -298,7 +301,7 @@ int recordShow(Request r) {
         std::fprintf(stderr, "bbstro-record: %s\n", error.c_str());
         return 1;
     }
-    r.frames.progress = os::isTerminal(stderr);
+    r.frames.progress = !r.quiet && os::isTerminal(stderr);
     startRecording(r.frames, *sink);
     runShow();
 }

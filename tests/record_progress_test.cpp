@@ -1,0 +1,121 @@
+// record_progress_test.cpp -- bbstro-record's progress line: its text, its rewriting in
+// place, and the program on a terminal (the line), on a pipe and with --quiet (nothing).
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/record/progress.h"
+#include "record_run.h"
+
+namespace {
+
+TEST(RecordProgress, TextOfEachStage) {
+    struct Case {
+        long done, count;
+        double seconds;
+        bool finished;
+        const char* text;
+    } cases[] = {
+        {1, 1920, 0.0, false, "frame 1 of 1920 (0%)"},  // no time taken yet: no pace, no time left
+        {812, 1920, 12.6875, false, "frame 812 of 1920 (42%), 64 frames/s, 17 s left"},
+        {1919, 1920, 30.0, false, "frame 1919 of 1920 (99%), 64 frames/s, 0 s left"},  // 100% only when done
+        {100, 20000, 10.0, false, "frame 100 of 20000 (0%), 10 frames/s, 33 min 10 s left"},
+        {10, 100000, 1.0, false, "frame 10 of 100000 (0%), 10 frames/s, 2 h 46 min left"},
+        {1920, 1920, 185.0, true, "frame 1920 of 1920 (100%), 10 frames/s, done in 3 min 05 s"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(progressText(c.done, c.count, c.seconds, c.finished), c.text) << c.done << " of " << c.count;
+}
+
+TEST(RecordProgress, ALineRewrittenInPlaceLeavesNothingOfTheOldOne) {
+    EXPECT_EQ(overwrite("", "frame 1"), "\rframe 1");
+    EXPECT_EQ(overwrite("frame 1", "frame 2"), "\rframe 2");
+    EXPECT_EQ(overwrite("frame 9, 1 min 05 s left", "frame 10, 59 s left"), "\rframe 10, 59 s left     \b\b\b\b\b");
+}
+
+// What bbstro-record wrote on a terminal (stdin and stderr on it, stdout a file) until it
+// ended: its exit status and the bytes.
+TerminalRun onATerminal(const std::string& dir, const std::vector<std::string>& args) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(99);
+        const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        std::vector<char*> argv = {const_cast<char*>(BBSTRO_RECORD)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(BBSTRO_RECORD, argv.data());
+        _exit(98);
+    }
+    return readToTheEnd(pid, terminal);
+}
+
+// A WebP of 150 frames takes a few seconds: the line is rewritten in place, frame by
+// frame, with the percentage and the time left, and ended with one newline.
+TEST(RecordProgress, OnATerminalTheLineIsRewrittenAndEndedOnce) {
+    TempDir dir;
+    const TerminalRun run = onATerminal(dir.path, {"--frames", "150", "-o", "show.webp"});
+    const std::string& seen = run.seen;
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << seen;
+    EXPECT_EQ(slurp(dir.path + "/show.webp").substr(8, 4), "WEBP");
+    ASSERT_EQ(seen.rfind("\rbbstro-record: frame 1 of 150 (0%)", 0), 0u) << seen;
+    EXPECT_NE(seen.find(" left"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("frame 150 of 150 (100%), completing the file"), std::string::npos) << seen;
+    // The terminal turns the one newline into CR LF; nothing comes after it.
+    EXPECT_EQ(seen.find('\n'), seen.size() - 1) << seen;
+    const auto last = seen.rfind('\r', seen.size() - 3);
+    const std::string finalLine = seen.substr(last + 1);
+    EXPECT_EQ(finalLine.rfind("bbstro-record: frame 150 of 150 (100%), ", 0), 0u) << finalLine;
+    EXPECT_NE(finalLine.find(" frames/s, done in "), std::string::npos) << finalLine;
+    // Each update begins with a carriage return, and the frames counted only go up.
+    long before = 0;
+    int updates = 0;
+    for (size_t at = seen.find("\rbbstro-record: frame "); at != std::string::npos;
+         at = seen.find("\rbbstro-record: frame ", at + 1), ++updates) {
+        const long done = std::stol(seen.substr(at + 22));
+        EXPECT_GE(done, before) << seen;
+        before = done;
+    }
+    EXPECT_GE(updates, 3) << seen;
+    EXPECT_EQ(before, 150);
+}
+
+// --quiet on a terminal: nothing but what goes wrong.
+TEST(RecordProgress, QuietOnATerminalSaysNothing) {
+    TempDir dir;
+    TerminalRun run = onATerminal(dir.path, {"--quiet", "--frames", "40", "-o", "show.webp"});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.seen;
+    EXPECT_EQ(run.seen, "");
+    run = onATerminal(dir.path, {"--quiet", "--frames", "40", "-o", "no/such/dir/show.webp"});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.seen;
+    EXPECT_EQ(run.seen.rfind("bbstro-record: ", 0), 0u) << run.seen;
+    EXPECT_EQ(run.seen.find("frame"), std::string::npos) << run.seen;
+}
+
+// Standard error on a pipe (a script, a log): not a byte of progress.
+TEST(RecordProgress, OnAPipeNothing) {
+    TempDir dir;
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(99);
+        dup2(pipeEnds[1], 2);
+        close(pipeEnds[0]);
+        execl(BBSTRO_RECORD, BBSTRO_RECORD, "--frames", "60", "-o", "show.webp", static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    close(pipeEnds[1]);
+    const TerminalRun run = readToTheEnd(pid, pipeEnds[0]);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.seen;
+    EXPECT_EQ(run.seen, "");
+    EXPECT_EQ(slurp(dir.path + "/show.webp").substr(8, 4), "WEBP");
+}
+
+}  // namespace
