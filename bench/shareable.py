@@ -7,7 +7,12 @@ one run, on the show's first 128 frames and on the whole 64-second loop (1920 fr
   against img2webp -lossless of the same frames as PNG files (goal: encode time within 1.2
   times img2webp's);
 - the MP4 against gifsicle -O3's GIF (goal: at most 0.5 times the bytes at 128 frames), its
-  PSNR against the recorder's frames upscaled the same way (goal: at least 33 dB).
+  PSNR against the recorder's frames upscaled the same way (goal: at least 33 dB);
+- on 128 frames, for the README's table, what else might be shared: img2webp -lossless at
+  -q 100 -m 5 (smaller, much slower) and an APNG by apngasm (its default 7zip deflate; Debian's
+  libpng writes no APNG).
+
+Each line ends with its goal and whether this run meets it ("ok" / "MISSED").
 
 Times are processor time (user + system) of each program, the fastest of `--repeat` runs
 taken in turn; the recorder's include making the frames, img2webp's reading the PNGs.
@@ -47,7 +52,7 @@ def main():
     parser.add_argument("--frames", default="128,1920")
     args = parser.parse_args()
     record = os.path.abspath(os.path.join(args.build, "bbstro-record"))
-    missing = [p for p in ("gifsicle", "img2webp", "ffmpeg") if not shutil.which(p)]
+    missing = [p for p in ("gifsicle", "img2webp", "ffmpeg", "apngasm") if not shutil.which(p)]
     if missing:
         print("shareable formats: skipped (no %s)" % ", ".join(missing))
         return
@@ -76,19 +81,36 @@ def main():
             quality = psnr("show.mp4", "x2.rgb", "640x400", work)
             o3 = size["gifsicle"]
             label = "%d frames" % count
-            print("%-52s %6.3f    (%s B against gifsicle -O3's %s B)" % (
-                "gif size vs gifsicle -O3, " + label, size["gif"] / o3, format(size["gif"], ","), format(o3, ",")))
-            print("%-52s %6.3f    (%s B)" % ("webp size vs gifsicle -O3, " + label, size["webp"] / o3,
-                                             format(size["webp"], ",")))
-            print("%-52s %6.3f    (%s B)" % ("webp size vs img2webp -lossless, " + label, size["webp"] / size["img2webp"],
-                                             format(size["img2webp"], ",")))
-            print("%-52s %6.3fx   (%.2f s against %.2f s of processor time)" % (
-                "webp encode time vs img2webp -lossless, " + label, best["webp"] / best["img2webp"], best["webp"],
-                best["img2webp"]))
-            print("%-52s %6.3f    (%s B, PSNR %.2f dB, %.2f s)" % (
-                "mp4 size vs gifsicle -O3, " + label, size["mp4"] / o3, format(size["mp4"], ","), quality, best["mp4"]))
-            print("%-52s %6.3fx   (gif %.2f s, gifsicle -O3 %.2f s more)" % (
-                "gif encode time vs webp, " + label, best["gif"] / best["webp"], best["gif"], best["gifsicle"]))
+
+            def line(what, value, detail, goal=None):
+                verdict = "" if goal is None else "  goal %s: %s" % (goal[0], "ok" if goal[1] else "MISSED")
+                print("%-52s %6.3f    (%s)%s" % (what + ", " + label, value, detail, verdict))
+
+            line("gif size vs gifsicle -O3", size["gif"] / o3,
+                 "%s B against gifsicle -O3's %s B" % (format(size["gif"], ","), format(o3, ",")),
+                 ("<= 1.01", size["gif"] <= 1.01 * o3))
+            line("webp size vs gifsicle -O3", size["webp"] / o3, "%s B" % format(size["webp"], ","),
+                 ("<= 0.85", size["webp"] <= 0.85 * o3))
+            line("webp size vs img2webp -lossless", size["webp"] / size["img2webp"],
+                 "%s B" % format(size["img2webp"], ","))
+            line("webp encode time vs img2webp -lossless", best["webp"] / best["img2webp"],
+                 "%.2f s against %.2f s of processor time" % (best["webp"], best["img2webp"]),
+                 ("<= 1.2", best["webp"] <= 1.2 * best["img2webp"]))
+            line("mp4 size vs gifsicle -O3", size["mp4"] / o3,
+                 "%s B, PSNR %.2f dB, %.2f s" % (format(size["mp4"], ","), quality, best["mp4"]),
+                 ("<= 0.5 at 128 frames, >= 33 dB", (count > 128 or size["mp4"] <= 0.5 * o3) and quality >= 33))
+            line("gif encode time vs webp", best["gif"] / best["webp"],
+                 "gif %.2f s, gifsicle -O3 %.2f s more" % (best["gif"], best["gifsicle"]))
+            if count == 128:  # the other candidates, once: slow, and only the table needs them
+                cpu(["img2webp", "-lossless", "-q", "100", "-m", "5", "-loop", "0", "-d", "33",
+                     *["frames/" + p for p in pngs], "-o", "q100.webp"], work)
+                line("img2webp -lossless -q 100 -m 5 size vs gifsicle -O3",
+                     os.path.getsize(os.path.join(work, "q100.webp")) / o3,
+                     "%s B" % format(os.path.getsize(os.path.join(work, "q100.webp")), ","))
+                # 30 frames a second as apngasm's delays allow: 1/30 s each.
+                cpu(["apngasm", "show.apng", *["frames/" + p for p in pngs], "1", "30", "-kp", "-kc", "-z1"], work)
+                line("apng (apngasm -z1) size vs gifsicle -O3", os.path.getsize(os.path.join(work, "show.apng")) / o3,
+                     "%s B" % format(os.path.getsize(os.path.join(work, "show.apng")), ","))
 
 
 if __name__ == "__main__":

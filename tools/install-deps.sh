@@ -30,8 +30,8 @@ debian13=(debootstrap)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
 # make bench: the terminal peer the cells are measured against (mpv --vo=tct); img2webp and
-# gifsicle, the WebP's and the GIF's peers.
-bench=(mpv webp gifsicle)
+# gifsicle, the WebP's and the GIF's peers; ffmpeg for the MP4's PSNR; apngasm for the APNG beside them.
+bench=(mpv webp gifsicle ffmpeg apngasm)
 # The Debian package (make deb).
 deb=(debhelper dpkg-dev build-essential)
 # The package's checks and the screensaver under the real daemon.
