@@ -104,12 +104,12 @@ def main():
             if count == 128:  # the other candidates, once: slow, and only the table needs them
                 cpu(["img2webp", "-lossless", "-q", "100", "-m", "5", "-loop", "0", "-d", "33",
                      *["frames/" + p for p in pngs], "-o", "q100.webp"], work)
-                line("img2webp -lossless -q 100 -m 5 size vs gifsicle -O3",
+                line("webp, img2webp -q 100 -m 5, size vs gifsicle -O3",
                      os.path.getsize(os.path.join(work, "q100.webp")) / o3,
                      "%s B" % format(os.path.getsize(os.path.join(work, "q100.webp")), ","))
                 # 30 frames a second as apngasm's delays allow: 1/30 s each.
                 cpu(["apngasm", "show.apng", *["frames/" + p for p in pngs], "1", "30", "-kp", "-kc", "-z1"], work)
-                line("apng (apngasm -z1) size vs gifsicle -O3", os.path.getsize(os.path.join(work, "show.apng")) / o3,
+                line("apng, apngasm -z1, size vs gifsicle -O3", os.path.getsize(os.path.join(work, "show.apng")) / o3,
                      "%s B" % format(os.path.getsize(os.path.join(work, "show.apng")), ","))
 
 
