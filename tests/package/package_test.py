@@ -113,7 +113,9 @@ class Package(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         for key in ("name", "farewell_name", "page_a.line_4", "mail", "node", "dial_1", "dial_2", "world_hq",
                     "polish_hq_1", "distro_4", "more_2", "page_b.line_15", "farewell_4", "author", "group"):
-            self.assertRegex(r.stdout, r"(?m)^ *(%s)\b" % re.escape(key), "board.toml(5) has no key " + key)
+            # A key heads a paragraph of its own or shares one (distro_1 .. distro_4, more_1, more_2).
+            self.assertRegex(r.stdout, r"(?m)^ {0,7}(?:[a-z][^\n]*)?\b(%s)\b" % re.escape(key),
+                             "board.toml(5) has no key " + key)
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
         for name, page in pages.items():
             with self.subTest(page=page):
@@ -209,9 +211,11 @@ def tree_of(top):
 
 
 def board_name(program):
-    # An empty board file: the name built in, whatever /etc/bbstro or the user's folder holds.
-    empty = os.path.join(WORK, "empty-board.toml")
-    open(empty, "w").close()
+    # A board file of no keys: the name built in, whatever /etc/bbstro or the user's folder holds.
+    # (An empty one is refused, since a shell's > to the file in effect leaves it so.)
+    empty = os.path.join(WORK, "no-keys-board.toml")
+    with open(empty, "w") as f:
+        f.write("# no keys: the board built in\n")
     r = run(program, "--board", empty, "--print-board")
     assert r.returncode == 0, r.stderr
     m = re.search(r'^name = "(.*)"$', r.stdout, re.M)

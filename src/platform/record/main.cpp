@@ -163,8 +163,7 @@ int readOptions(int argc, char** argv, Options& o) {
         }
         return 0;
     } catch (const CLI::CallForVersion&) {
-        std::fputs("bbstro-record " BBSTRO_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return std::fputs("bbstro-record " BBSTRO_VERSION "\n", stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
