@@ -43,13 +43,14 @@ void showProgress(Stage stage) {
         text += progressText(done, request.count, 0, false) + ", completing the file";
     else
         text += progressText(done, request.count, seconds, stage == Stage::FINISHED);
-    std::fputs(overwrite(progressLine, text).c_str(), stderr);
+    // A line the terminal did not take is no fault of the recording: it goes on regardless.
+    (void)std::fputs(overwrite(progressLine, text).c_str(), stderr);
     progressLine = text;
     if (stage == Stage::FINISHED) {
-        std::fputc('\n', stderr);
+        (void)std::fputc('\n', stderr);
         progressLine.clear();
     }
-    std::fflush(stderr);
+    (void)std::fflush(stderr);
 }
 
 }  // namespace
