@@ -1,6 +1,7 @@
 // record_progress_test.cpp -- bbstro-record's progress line: its text, its rewriting in
 // place, and the program on a terminal (the line), on a pipe and with --quiet (nothing).
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,14 +39,19 @@ TEST(RecordProgress, ALineRewrittenInPlaceLeavesNothingOfTheOldOne) {
     EXPECT_EQ(overwrite("frame 9, 1 min 05 s left", "frame 10, 59 s left"), "\rframe 10, 59 s left     \b\b\b\b\b");
 }
 
-// What bbstro-record wrote on a terminal (stdin and stderr on it, stdout a file) until it
-// ended: its exit status and the bytes.
-TerminalRun onATerminal(const std::string& dir, const std::vector<std::string>& args) {
+// What bbstro-record wrote on a terminal (stdin and stderr on it, stdout /dev/null) until
+// it ended: its exit status and the bytes. `fileSizeLimit` (bytes, 0: none) makes writes
+// past it fail, as on a full disk.
+TerminalRun onATerminal(const std::string& dir, const std::vector<std::string>& args, long fileSizeLimit = 0) {
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(99);
-        const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fileSizeLimit) {
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const int out = open("/dev/null", O_WRONLY);
         dup2(out, 1);
         std::vector<char*> argv = {const_cast<char*>(BBSTRO_RECORD)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -84,6 +90,32 @@ TEST(RecordProgress, OnATerminalTheLineIsRewrittenAndEndedOnce) {
     }
     EXPECT_GE(updates, 3) << seen;
     EXPECT_EQ(before, 150);
+}
+
+// A failure half way ends the progress line first: the message stands on a line of its own.
+TEST(RecordProgress, AFailureHalfWayEndsTheLineBeforeItsMessage) {
+    TempDir dir;
+    const TerminalRun run = onATerminal(dir.path, {"--frames", "200", "-o", "show.gif"}, 400000);  // some 20 frames
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.seen;
+    const auto message = run.seen.find("bbstro-record: cannot write show.gif");
+    ASSERT_NE(message, std::string::npos) << run.seen;
+    EXPECT_EQ(run.seen.substr(message - 2, 2), "\r\n") << run.seen;
+    EXPECT_EQ(run.seen.rfind("\rbbstro-record: frame 1 of 200 (0%)", 0), 0u) << run.seen;
+    EXPECT_EQ(dir.files(), std::vector<std::string>{});  // and no partial file
+}
+
+// With --start far in, the time left is the written frames' pace, not the run up to them:
+// 30,000 frames of the show (a second or two) pass before the first is written, and the
+// first line after it
+// goes at the pace of the frames written.
+TEST(RecordProgress, TheRunUpToStartIsNotPartOfThePace) {
+    TempDir dir;
+    const TerminalRun run = onATerminal(dir.path, {"--start", "30001", "--frames", "60", "-o", "show.webp"});
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.seen;
+    const auto pace = run.seen.find(" frames/s, ");
+    ASSERT_NE(pace, std::string::npos) << run.seen;
+    const auto begin = run.seen.rfind(", ", pace - 1) + 2;
+    EXPECT_GE(std::stol(run.seen.substr(begin)), 10) << run.seen;  // the WebP's own pace: some 60 frames/s
 }
 
 // --quiet on a terminal: nothing but what goes wrong.

@@ -79,6 +79,8 @@ void showScreen() {
     ++framesShown;
     if (os::interruptedBy()) fail("");
     if (framesShown < request.first) return;
+    // The pace is the written frames': the show's run up to --start is not part of it.
+    if (framesShown == request.first) started = lastProgress = std::chrono::steady_clock::now();
     if (!sink->frame(framesShown, screen, colourRegisters)) fail(sink->error());
     if (request.progress) showProgress(Stage::RUNNING);
     if (framesShown == request.first + request.count - 1) ++waitingKeys;
