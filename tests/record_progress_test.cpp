@@ -105,12 +105,12 @@ TEST(RecordProgress, AFailureHalfWayEndsTheLineBeforeItsMessage) {
 }
 
 // With --start far in, the time left is the written frames' pace, not the run up to them:
-// 30,000 frames of the show (a second or two) pass before the first is written, and the
+// 20,000 frames of the show (a second or so) pass before the first is written, and the
 // first line after it
 // goes at the pace of the frames written.
 TEST(RecordProgress, TheRunUpToStartIsNotPartOfThePace) {
     TempDir dir;
-    const TerminalRun run = onATerminal(dir.path, {"--start", "30001", "--frames", "60", "-o", "show.webp"});
+    const TerminalRun run = onATerminal(dir.path, {"--start", "20001", "--frames", "60", "-o", "show.webp"});
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.seen;
     const auto pace = run.seen.find(" frames/s, ");
     ASSERT_NE(pace, std::string::npos) << run.seen;
