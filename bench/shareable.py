@@ -8,7 +8,7 @@ one run, on the show's first 128 frames and on the whole 64-second loop (1920 fr
   times img2webp's);
 - the MP4 against gifsicle -O3's GIF (goal: at most 0.5 times the bytes at 128 frames), its
   PSNR against the recorder's frames upscaled the same way (goal: at least 33 dB);
-- on 128 frames, for the README's table, what else might be shared: img2webp -lossless at
+- on the first count of frames (128), for the README's table, what else might be shared: img2webp -lossless at
   -q 100 -m 5 (smaller, much slower) and an APNG by apngasm (its default 7zip deflate; Debian's
   libpng writes no APNG).
 
@@ -56,7 +56,8 @@ def main():
     if missing:
         print("shareable formats: skipped (no %s)" % ", ".join(missing))
         return
-    for count in (int(n) for n in args.frames.split(",")):
+    counts = [int(n) for n in args.frames.split(",")]
+    for count in counts:
         repeat = args.repeat if count <= 128 else 1
         with tempfile.TemporaryDirectory(prefix="bbstro-shareable-") as work:
             n = ["--frames", str(count)]
@@ -98,10 +99,10 @@ def main():
                  ("<= 1.2", best["webp"] <= 1.2 * best["img2webp"]))
             line("mp4 size vs gifsicle -O3", size["mp4"] / o3,
                  "%s B, PSNR %.2f dB, %.2f s" % (format(size["mp4"], ","), quality, best["mp4"]),
-                 ("<= 0.5 at 128 frames, >= 33 dB", (count > 128 or size["mp4"] <= 0.5 * o3) and quality >= 33))
+                 ("<= 0.5 at 128 frames, >= 33 dB", (count != 128 or size["mp4"] <= 0.5 * o3) and quality >= 33))
             line("gif encode time vs webp", best["gif"] / best["webp"],
                  "gif %.2f s, gifsicle -O3 %.2f s more" % (best["gif"], best["gifsicle"]))
-            if count == 128:  # the other candidates, once: slow, and only the table needs them
+            if count == counts[0]:  # the other candidates, once: slow, and only the table needs them
                 cpu(["img2webp", "-lossless", "-q", "100", "-m", "5", "-loop", "0", "-d", "33",
                      *["frames/" + p for p in pngs], "-o", "q100.webp"], work)
                 line("webp, img2webp -q 100 -m 5, size vs gifsicle -O3",
