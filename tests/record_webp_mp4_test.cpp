@@ -2,6 +2,7 @@
 // them out; the WebP's and the video's refusals and failures (their frames are decoded by
 // tests/e2e/webp_video_test.py).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,14 @@ TEST(RecordVideo, RefusedBeforeAnyFrameAndAFailureLosesNothing) {
         const auto r = record(c.args, dir.path);
         EXPECT_EQ(r.status, c.status) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    // At the edge: the largest upscales H.264 takes are made (7360x4600, 6400x4800).
+    for (const auto& args : {std::vector<std::string>{"--frames", "1", "--scale", "23", "-o", "edge.mp4"},
+                             std::vector<std::string>{"--frames", "1", "--scale", "4", "--aspect", "-o", "edge.mp4"}}) {
+        const auto r = record(args, dir.path);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(slurp(dir.path + "/edge.mp4").substr(4, 4), "ftyp");
+        unlink((dir.path + "/edge.mp4").c_str());
     }
     {
         std::ofstream old(dir.path + "/full.mp4");
