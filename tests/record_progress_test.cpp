@@ -39,12 +39,39 @@ TEST(RecordProgress, ALineRewrittenInPlaceLeavesNothingOfTheOldOne) {
     EXPECT_EQ(overwrite("frame 9, 1 min 05 s left", "frame 10, 59 s left"), "\rframe 10, 59 s left     \b\b\b\b\b");
 }
 
+// Fitted to a narrow terminal the pace goes first, then the program's name; the last column
+// stays free, so that no terminal wraps the line (and a carriage return still reaches its
+// start).
+TEST(RecordProgress, ALineFittedToTheTerminalsWidth) {
+    const std::string line = "bbstro-record: frame 812 of 1920 (42%), 64 frames/s, 17 s left";  // 62 characters
+    struct Case {
+        int columns;
+        const char* text;
+    } cases[] = {
+        {0, "bbstro-record: frame 812 of 1920 (42%), 64 frames/s, 17 s left"},  // width not known
+        {200, "bbstro-record: frame 812 of 1920 (42%), 64 frames/s, 17 s left"},
+        {63, "bbstro-record: frame 812 of 1920 (42%), 64 frames/s, 17 s left"},
+        {62, "bbstro-record: frame 812 of 1920 (42%), 17 s left"},
+        {50, "bbstro-record: frame 812 of 1920 (42%), 17 s left"},
+        {49, "frame 812 of 1920 (42%), 17 s left"},
+        {35, "frame 812 of 1920 (42%), 17 s left"},
+        {34, "frame 812 of 1920 (42%), 17 s lef"},
+        {1, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fitted(line, c.columns), c.text) << c.columns << " columns";
+    EXPECT_EQ(fitted("bbstro-record: frame 1 of 9 (0%)", 20), "frame 1 of 9 (0%)");  // no pace yet
+}
+
 // What bbstro-record wrote on a terminal (stdin and stderr on it, stdout /dev/null) until
 // it ended: its exit status and the bytes. `fileSizeLimit` (bytes, 0: none) makes writes
 // past it fail, as on a full disk.
-TerminalRun onATerminal(const std::string& dir, const std::vector<std::string>& args, long fileSizeLimit = 0) {
+TerminalRun onATerminal(const std::string& dir, const std::vector<std::string>& args, long fileSizeLimit = 0,
+                        unsigned short columns = 80) {
     int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(99);
         if (fileSizeLimit) {
@@ -90,6 +117,23 @@ TEST(RecordProgress, OnATerminalTheLineIsRewrittenAndEndedOnce) {
     }
     EXPECT_GE(updates, 3) << seen;
     EXPECT_EQ(before, 150);
+}
+
+// On a terminal 40 columns wide every update fits in 39.
+TEST(RecordProgress, OnANarrowTerminalEveryUpdateFits) {
+    TempDir dir;
+    const TerminalRun run = onATerminal(dir.path, {"--frames", "90", "-o", "show.webp"}, 0, 40);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.seen;
+    int updates = 0;
+    for (size_t at = run.seen.find('\r'); at != std::string::npos; ++updates) {
+        const size_t next = run.seen.find('\r', at + 1);
+        std::string update = run.seen.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        update.erase(update.find_last_not_of(" \b\n") + 1);  // the old line's blanks, the backspaces, the end
+        EXPECT_LE(update.size(), 39u) << update;
+        at = next;
+    }
+    EXPECT_GE(updates, 3) << run.seen;
+    EXPECT_NE(run.seen.find("frame 90 of 90 (100%), done in "), std::string::npos) << run.seen;
 }
 
 // A failure half way ends the progress line first: the message stands on a line of its own.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +36,22 @@ std::string progressText(long done, long count, double seconds, bool finished) {
         text += ", done in " + duration(seconds);
     else
         text += ", " + duration(static_cast<double>(count - done) / rate) + " left";
+    return text;
+}
+
+std::string fitted(const std::string& line, int columns) {
+    if (columns <= 0 || line.size() < static_cast<size_t>(columns)) return line;
+    const size_t room = static_cast<size_t>(columns) - 1;
+    std::string text = line;
+    constexpr const char* PACE = " frames/s";
+    if (const size_t pace = text.find(PACE); pace != std::string::npos) {
+        const size_t start = text.rfind(", ", pace);
+        if (start != std::string::npos) text.erase(start, pace + std::strlen(PACE) - start);
+    }
+    if (text.size() <= room) return text;
+    constexpr const char* NAME = "bbstro-record: ";
+    if (text.rfind(NAME, 0) == 0) text.erase(0, std::strlen(NAME));
+    if (text.size() > room) text.resize(room);
     return text;
 }
 

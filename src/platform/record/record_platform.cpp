@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
 #include "platform/record/progress.h"
@@ -43,6 +44,8 @@ void showProgress(Stage stage) {
         text += progressText(done, request.count, 0, false) + ", completing the file";
     else
         text += progressText(done, request.count, seconds, stage == Stage::FINISHED);
+    // Asked each time: the terminal may be resized during a long export.
+    text = fitted(text, os::terminalColumns(stderr));
     // A line the terminal did not take is no fault of the recording: it goes on regardless.
     (void)std::fputs(overwrite(progressLine, text).c_str(), stderr);
     progressLine = text;
