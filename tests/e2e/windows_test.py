@@ -16,7 +16,7 @@ and in messages, on a console (wine's, on a terminal) as to a pipe.
 bbstro.exe shows exactly a frame of the show in a real window (wine's own Windows display
 driver on Xvfb, with a window manager); a bare modifier does not end it; a key, closing the
 window and Ctrl+C do, with exit status 1 and the farewell byte for byte. bbstro-record.exe
-writes the same GIF, PNG, raw and RGB bytes as the Linux bbstro-record for the same
+writes the same GIF, PNG, WebP, raw and RGB bytes as the Linux bbstro-record for the same
 arguments, to a file (replacing an old one) and to standard output; a full disk, Ctrl+C
 and a read-only directory leave the old file and no temporary one, and Ctrl+C ends with its
 status even when the machine is slow (the recorder under strace). The core's unit tests,
@@ -151,7 +151,7 @@ class WindowsTest(common.ChildrenTestCase):
         with zipfile.ZipFile(ZIP) as z:
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
         for wanted in ("bbstro.exe", "bbstro-record.exe", "bbstro.scr", "README.txt", "board-keys.txt", "LICENSE.txt",
-                       "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/zlib.txt",
+                       "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/libwebp.txt", "licences/zlib.txt",
                        "licences/font-SDL2_gfx.txt", "licences/mingw-w64.txt"):
             self.assertIn(wanted, names)
         self.assertEqual([n for n in names if n.lower().endswith(".dll")], [])
@@ -552,7 +552,11 @@ class WindowsTest(common.ChildrenTestCase):
                            (["--frames", "5", "-o", "show.raw"], "show.raw"),
                            (["--frames", "2", "--scale", "3", "--format", "rgb", "-o", "show.data"], "show.data"),
                            (["--start", "30", "-o", "ad.ans"], "ad.ans"),
-                           (["--start", "60", "--frames", "6", "-o", "ad.ANS"], "ad.ANS")):
+                           (["--start", "60", "--frames", "6", "-o", "ad.ANS"], "ad.ANS"),
+                           # libwebp cross-built from Debian's source encodes as Debian's own
+                           # does, across the page change (frame 64) and upscaled.
+                           (["--start", "60", "--frames", "8", "-o", "show.webp"], "show.webp"),
+                           (["--frames", "3", "--scale", "2", "--aspect", "--format", "webp", "-o", "big"], "big")):
             with self.subTest(args=args):
                 (_, linux), (_, windows) = self.record_both(args, name, old=b"the old show")
                 self.assertEqual(tree(windows), tree(linux))
@@ -562,6 +566,13 @@ class WindowsTest(common.ChildrenTestCase):
             self.assertEqual(sorted(tree(windows)), ["frames/frame-0001.png", "frames/frame-0002.png",
                                                      "frames/frame-0003.png"])
             self.assertEqual(tree(windows), tree(linux))
+
+    def test_no_mp4_on_windows_refused_by_name_before_any_frame(self):
+        where = self.dir("no-mp4")
+        r = self.record_windows(["--frames", "100000", "-o", "show.mp4"], where, timeout=60)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn(b"--format mp4: this bbstro-record is built without FFmpeg: it writes no MP4", r.stderr)
+        self.assertEqual(os.listdir(where), [])
 
     def test_streams_to_standard_output_are_byte_identical(self):
         # Frames 8-10 hold colour index 10, an LF byte, that a text-mode stream would

@@ -1,4 +1,5 @@
-// writers.cpp -- GIF (giflib), PNG (libpng), raw indices and 24-bit RGB.
+// writers.cpp -- GIF (giflib), PNG (libpng), raw indices and 24-bit RGB; the choice of
+// writer (ANSI art, WebP and the video have files of their own).
 #include "platform/record/writers.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include "platform/common/png_encoder.h"
 #include "platform/record/ansi_writer.h"
 #include "platform/record/output_files.h"
+#include "platform/record/video_writer.h"
+#include "platform/record/webp_writer.h"
 
 namespace {
 
@@ -234,6 +237,10 @@ std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& e
             return opened<StreamSink>(request, error);
         case Format::ANS:
             return openAnsiSink(request, error);
+        case Format::WEBP:
+            return openWebpSink(request, error);
+        case Format::MP4:
+            return openVideoSink(request, error);
     }
     return nullptr;
 }
