@@ -30,11 +30,12 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
 // first: what ends a frame left unfinished (endOfCutPicture).
 void releaseLine(std::string_view closing = {});
 
-// The end of a socket's show, after the farewell: no more to send (the caller sees the
-// end of the stream), then what the caller still sends (late answers) is read and
-// dropped until it closes, or what was sent has been read and the line has been quiet
-// a moment, or `ms` have passed; then the line is closed. A socket closed with unread
-// input is reset, and the caller loses what it had not read yet: the farewell.
+// The end of a socket's show, after the farewell: what the caller still sends (late
+// answers) is read and dropped until it closes, or what was sent has been read and the
+// line has been quiet a moment, or `ms` have passed; then this program's descriptors are
+// closed. The socket itself is not shut down: a door's socket is the board's, which goes
+// on with the caller. A socket closed with unread input is reset, and the caller loses
+// what it had not read yet: the farewell.
 void finishLine(int ms);
 
 enum class WriteResult { DONE, CUT, GONE, STOPPED, SUSPENDED };

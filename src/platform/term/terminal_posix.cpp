@@ -214,7 +214,8 @@ void releaseLine(std::string_view closing) { restoreRaw(closing); }
 void finishLine(int ms) {
     if (kind != LineKind::SOCKET) return;
     constexpr int QUIET_MS = 250;  // once everything sent has been read
-    shutdown(OUT, SHUT_WR);
+    // No shutdown(): it would end the socket itself, the board's copy too, and a board goes
+    // on with its caller after a door. The caller sees the end when the last copy closes.
     char sink[4096];
     int quiet = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
