@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sixel.h>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -190,7 +192,13 @@ struct Terminal {
     bool background = false;                // started in a process group of its own
     bool tcp = false;                       // the socket a TCP connection over loopback
     int suspendAfterFrames = -1;            // kill -TSTP once this many frames have come (-1: never)
+    bool keyUrgent = false;                 // the key sent in one piece as TCP urgent data (telnet's synch)
+    int stopReadingAfterFrames = -1;        // the caller reads and answers nothing more from then on (-1: never)
+    bool boardKeeps = false;                // the test keeps the board's copy of the socket and, once the
+                                            // program has ended, writes BOARD_MENU on it
 };
+
+constexpr const char* BOARD_MENU = "\r\n[M]essages [F]iles [G]oodbye: ";
 
 struct Session {
     std::string out;
@@ -198,6 +206,12 @@ struct Session {
     int status = -1;
     size_t keyAt = std::string::npos;  // how much had come when the key was pressed
     int frames = 0;
+    std::string boardRead;              // what the board read on its copy once the program had ended
+    bool boardWrote = false;            // the board's menu went on its copy
+    size_t menuAt = std::string::npos;  // where the caller read it
+    double secondsAfterStop = -1;       // from the caller's last read to the program's end
+    double seconds = -1;                // from the program's start to its end
+    bool boardsOptionsKept = false;     // the board's socket has the flags and options it was given
 };
 
 size_t count(const std::string& s, const std::string& what, size_t from = 0) {
@@ -234,6 +248,7 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
     }
     winsize size{25, 80, static_cast<unsigned short>(t.pixels ? 640 : 0),
                  static_cast<unsigned short>(t.pixels ? 400 : 0)};
+    const auto startedAt = std::chrono::steady_clock::now();
     const pid_t pid = t.socket ? fork() : forkpty(&fd, nullptr, nullptr, &size);
     if (pid == 0) {
         // Standard error to the pipe and the test's ends closed first: the handle asked
@@ -271,9 +286,23 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
         execv(t.program, argv.data());
         _exit(98);
     }
-    if (t.socket) close(child);
+    if (t.socket && !t.boardKeeps) close(child);
     close(errPipe[1]);
+    // What the board relies on: its socket's flags and options as it set them.
+    const auto boardsOptions = [&] {
+        int oobInline = 0, noDelay = 0;
+        socklen_t length = sizeof oobInline;
+        getsockopt(child, SOL_SOCKET, SO_OOBINLINE, &oobInline, &length);
+        length = sizeof noDelay;
+        getsockopt(child, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length);
+        return std::array<int, 3>{fcntl(child, F_GETFL), oobInline, noDelay};
+    };
+    const std::array<int, 3> optionsBefore = t.boardKeeps ? boardsOptions() : std::array<int, 3>{};
     Session s;
+    int status = 0;
+    bool exited = false;
+    bool reading = true;  // the caller reads (until stopReadingAfterFrames, then once the program has ended)
+    auto stoppedAt = std::chrono::steady_clock::now();
     // The questions answered in the order they came, as a terminal does.
     size_t scanned = 0;
     std::string held;
@@ -309,6 +338,40 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
     auto nextKeyByte = std::chrono::steady_clock::now();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+            if (!reading) {
+                s.secondsAfterStop =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
+                reading = true;
+            }
+            if (t.boardKeeps) {
+                // The board takes its line back: whatever the caller's terminal still sent is
+                // the board's to read now, and its menu goes out on the same connection.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                char late[4096];
+                for (ssize_t n; (n = recv(child, late, sizeof late, MSG_DONTWAIT)) > 0;)
+                    s.boardRead.append(late, static_cast<size_t>(n));
+                s.boardsOptionsKept = boardsOptions() == optionsBefore;
+                const size_t menu = std::strlen(BOARD_MENU);
+                s.boardWrote = send(child, BOARD_MENU, menu, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(menu);
+            }
+        }
+        if (t.boardKeeps && exited && s.out.find(BOARD_MENU) != std::string::npos) {
+            s.menuAt = s.out.find(BOARD_MENU);
+            break;
+        }
+        if (t.boardKeeps && exited && !s.boardWrote) break;
+        if (!reading) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (t.keyUrgent && s.keyAt != std::string::npos && keySent < t.key.size()) {
+            EXPECT_EQ(send(fd, t.key.data(), t.key.size(), MSG_OOB), static_cast<ssize_t>(t.key.size()));
+            keySent = t.key.size();
+            continue;
+        }
         if (s.keyAt != std::string::npos && keySent < t.key.size() && std::chrono::steady_clock::now() >= nextKeyByte) {
             EXPECT_EQ(write(fd, &t.key[keySent++], 1), 1);
             sendAnswers(keySent);
@@ -332,11 +395,18 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
             kill(pid, SIGTSTP);
             suspended = true;
         }
+        if (!exited && t.stopReadingAfterFrames >= 0 && s.frames >= t.stopReadingAfterFrames && reading) {
+            reading = false;
+            stoppedAt = std::chrono::steady_clock::now();
+        }
         if (t.pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(t.pauseMs));
     }
     close(fd);  // a socket's caller hangs up once the stream has ended
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (t.boardKeeps) close(child);
+    if (!exited) {
+        waitpid(pid, &status, 0);
+        s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+    }
     char chunk[4096];
     for (ssize_t n; (n = read(errPipe[0], chunk, sizeof chunk)) > 0;) s.err.append(chunk, static_cast<size_t>(n));
     close(errPipe[0]);
@@ -1324,6 +1394,174 @@ TEST(KittyFrames, EachDeleteRemovesThePreviousImage) {
             EXPECT_EQ(deleted, previous) << "frame " << n;
         }
         previous = shown;
+    }
+}
+
+// ---- a door as the board's guest -------------------------------------------------------
+
+// Drop files in a directory of their own, removed at the end.
+struct DropFiles {
+    std::string dir;
+    std::vector<std::string> paths;
+    DropFiles() {
+        char d[] = "/tmp/bbstro-door-XXXXXX";
+        dir = mkdtemp(d);
+    }
+    ~DropFiles() {
+        for (const std::string& p : paths) unlink(p.c_str());
+        rmdir(dir.c_str());
+    }
+    DropFiles(const DropFiles&) = delete;
+    DropFiles& operator=(const DropFiles&) = delete;
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        paths.push_back(path);
+        return path;
+    }
+    // DOOR32.SYS: telnet (2) on `handle`, ANSI, with `minutes` left.
+    std::string door32(int handle = 5, int minutes = 60) {
+        return write("DOOR32.SYS", "2\r\n" + std::to_string(handle) + "\r\n0\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n" +
+                                       std::to_string(minutes) + "\r\n1\r\n1\r\n");
+    }
+    // DOOR.SYS: its 52 lines, the port, the minutes left and the graphics mode as given.
+    std::string doorSys(const std::string& port, int minutes = 60, const char* graphics = "GR") {
+        std::string text;
+        for (int line = 1; line <= 52; ++line)
+            text += (line == 1    ? port
+                     : line == 4  ? "1"
+                     : line == 19 ? std::to_string(minutes)
+                     : line == 20 ? graphics
+                                  : "x") +
+                    std::string("\r\n");
+        return write("DOOR.SYS", text);
+    }
+};
+
+std::string bytesOf(std::initializer_list<int> v) { return std::string(v.begin(), v.end()); }
+
+// The door ends and the board goes on with its caller on the same connection: the
+// board's socket neither shut down nor changed, its menu written after the farewell and
+// read by the caller, and none of the caller's terminal's answers left for the board to
+// take as keys.
+TEST(TermDoor, TheBoardGoesOnWithItsCaller) {
+    DropFiles drops;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int handle;
+        size_t readPiece;
+        int pauseMs;
+    };
+    for (const Case& c :
+         {Case{"DOOR32.SYS, the socket as handle 5", {"--door32", drops.door32()}, 5, 1 << 20, 0},
+          Case{"DOOR.SYS, the socket as standard input and output", {"--door", drops.doorSys("COM1:")}, -1, 1 << 20, 0},
+          Case{"DOOR32.SYS, a caller on a slow line", {"--door32", drops.door32()}, 5, 1024, 20}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = true;
+        t.tcp = true;
+        t.handle = c.handle;
+        t.boardKeeps = true;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = 4;
+        t.readPiece = c.readPiece;
+        t.pauseMs = c.pauseMs;
+        const Session s = runTerm(c.args, t);
+        EXPECT_EQ(s.status, 1) << s.err;
+        EXPECT_TRUE(s.boardWrote) << "the board's socket was shut down";
+        ASSERT_NE(s.menuAt, std::string::npos) << "the caller did not get the board's menu";
+        const std::string farewell = farewellAsSent(false);
+        EXPECT_EQ(s.out.substr(s.menuAt - farewell.size(), farewell.size()), farewell);
+        EXPECT_EQ(s.boardRead, "") << "left for the board to read";
+        EXPECT_TRUE(s.boardsOptionsKept);
+    }
+}
+
+// A caller who vanishes (nothing read, nothing answered: the packets dropped) or who stops
+// reading holds the node no longer than the time limit and a moment: the door ends with
+// status 1 while the caller still reads nothing, where it once waited for the line.
+TEST(TermDoor, ACallerWhoVanishesIsLetGoByTheTimeLimit) {
+    DropFiles drops;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool answers;
+        int stopAfterFrames;
+    };
+    const std::string drop = drops.door32();
+    for (const Case& c :
+         {Case{"silent from the start, cells", {"--door32", drop, "--seconds", "2"}, false, 0},
+          Case{"stops reading, cells", {"--door32", drop, "--seconds", "2"}, true, 3},
+          Case{"stops reading, sixel", {"--door32", drop, "--seconds", "2", "--mode", "sixel"}, true, 2},
+          Case{"stops reading, --seconds without a drop file", {"--seconds", "2", "--mode", "cells"}, true, 3}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = true;
+        t.tcp = true;
+        t.handle = c.args[0] == "--door32" ? 5 : -1;
+        t.answers = c.answers;
+        t.sixel = true;
+        t.frameMark = "\x1b[";
+        t.keyAfterFrames = -1;
+        t.stopReadingAfterFrames = c.stopAfterFrames;
+        const Session s = runTerm(c.args, t);
+        EXPECT_EQ(s.status, 1) << s.err;
+        EXPECT_GE(s.secondsAfterStop, 0) << "ended only once the caller read again";
+        EXPECT_LT(s.seconds, 2 + 2.0);  // 2 s of show and the end, not TCP's minutes
+    }
+}
+
+// Telnet's "synch": IAC DM with the DM as TCP urgent data. Read in line it is a command
+// like any other, and the show goes on; the board's socket gets its option back.
+TEST(TermDoor, TelnetUrgentDataIsNoKey) {
+    DropFiles drops;
+    Terminal t;
+    t.socket = true;
+    t.tcp = true;
+    t.handle = 5;
+    t.boardKeeps = true;
+    t.frameMark = "\x1b[c";
+    t.keyAfterFrames = 4;
+    t.key = bytesOf({255, 242});
+    t.keyUrgent = true;
+    const Session s = runTerm({"--door32", drops.door32(), "--seconds", "2"}, t);
+    EXPECT_EQ(s.status, 1) << s.err;
+    ASSERT_NE(s.keyAt, std::string::npos);
+    EXPECT_GE(count(s.out, "\x1b[c", s.keyAt), 20u) << "the synch ended the show";
+    EXPECT_TRUE(s.boardsOptionsKept);
+    EXPECT_NE(s.menuAt, std::string::npos);
+}
+
+// DOOR.SYS names no kind of line: a socket there is telnet (a raw 0xFF from a caller is
+// no key anyway), so keep-alives and the window size are no keys; --raw says otherwise.
+TEST(TermDoor, DoorSysOnASocketIsTelnet) {
+    DropFiles drops;
+    const std::string drop = drops.doorSys("COM1:");
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "--raw" : "telnet by default");
+        Terminal t;
+        t.socket = true;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = 4;
+        t.key.clear();
+        for (const std::string& unit : {bytesOf({255, 241}), bytesOf({255, 250, 31, 0, 100, 0, 30, 255, 240}),
+                                        bytesOf({255, 241}), std::string("q")}) {
+            t.key += unit;
+            t.keyUnits.push_back(t.key.size());
+        }
+        t.keyPauseMs = 60;
+        std::vector<std::string> args = {"--door", drop};
+        if (raw) args.emplace_back("--raw");
+        const Session s = runTerm(args, t);
+        expectFarewellLast(s, false);
+        const size_t leave = s.out.rfind(LEAVE);
+        if (raw) {
+            EXPECT_LE(count(s.out.substr(0, leave), "\x1b[c", s.keyAt), 2u);  // the first 0xFF was the key
+        } else {
+            EXPECT_GE(count(s.out.substr(0, leave), "\x1b[c", s.keyAt), 5u);  // the commands ended nothing
+            EXPECT_NE(s.out.find("\x1b[30;", s.keyAt), std::string::npos);    // the 30th row of NAWS
+        }
     }
 }
 

@@ -48,14 +48,19 @@ int main(int argc, char** argv) {
                    "the terminal answers it can do more)")
         ->type_name("FILE");
     app.add_option("--door", doorSys,
-                   "A door: the same from the older DOOR.SYS (the line is standard input and output; graphics mode "
-                   "NG or 7E gets plain text)")
+                   "A door: the same from the older DOOR.SYS (the line is standard input and output, telnet when it is "
+                   "a socket unless --raw; graphics mode NG or 7E gets plain text)")
         ->type_name("FILE")
         ->excludes("--door32");
     bool telnet = false;
     app.add_flag("--telnet", telnet,
                  "The line is a raw telnet socket: the client's commands (negotiation, keep-alives) are no keys, and "
                  "its window size (NAWS) is taken");
+    bool raw = false;
+    app.add_flag("--raw", raw,
+                 "With --door: a socket as the line is a raw one, not telnet (by default a socket there is taken as "
+                 "the board's telnet connection, whose keep-alives and window size are no keys)")
+        ->excludes("--telnet");
     int seconds = 0;
     app.add_option("--seconds", seconds,
                    "End the show after this many seconds, as a key would (with a drop file: its minutes left, "
@@ -80,7 +85,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "bbstro-term: %s\nusage: bbstro-term [--mode sixel|kitty|cells] [--colours 16|256|truecolour] "
                      "[--charset utf-8|cp437] [--rate BYTES_PER_SECOND] [--text auto|characters|picture] "
-                     "[--board FILE] [--door32 FILE | --door FILE] [--telnet] [--seconds N]\n",
+                     "[--board FILE] [--door32 FILE | --door FILE] [--telnet | --raw] [--seconds N]\n",
                      e.what());
         return 2;
     }
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
         }
         choices.handle = drop.handle;
         choices.telnet = choices.telnet || drop.connection == Connection::TELNET;
+        choices.telnetOnASocket = !doorSys.empty() && !raw;
         choices.plainText = !drop.ansi;
         // ANSI and nothing more said: the 16 colours and the PC's characters every ANSI
         // terminal of a board shows.

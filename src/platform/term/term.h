@@ -15,6 +15,7 @@ struct TermChoices {
     CellText text = CellText::AUTO;      // the pages' lines in the cells
     bool plainText = false;              // no ANSI at all: the pages' lines, then the farewell
     bool telnet = false;                 // a raw telnet socket: the client's commands are no keys
+    bool telnetOnASocket = false;        // telnet if the line turns out to be a socket (DOOR.SYS)
     int handle = -1;                     // a door's inherited line; -1: standard input and output
     int seconds = 0;                     // the show ends by itself after this long; 0: never
 };
