@@ -194,6 +194,8 @@ struct Terminal {
     int suspendAfterFrames = -1;            // kill -TSTP once this many frames have come (-1: never)
     bool keyUrgent = false;                 // the key sent in one piece as TCP urgent data (telnet's synch)
     int stopReadingAfterFrames = -1;        // the caller reads and answers nothing more from then on (-1: never)
+    int columns = 80;                       // of the 25 rows of the text area (the pty's, or told by the cursor)
+    std::string firstCursor;                // the answer to the first CSI 6 n ("": as to every other)
     bool boardKeeps = false;                // the test keeps the board's copy of the socket and, once the
                                             // program has ended, writes BOARD_MENU on it
 };
@@ -211,6 +213,7 @@ struct Session {
     size_t menuAt = std::string::npos;  // where the caller read it
     double secondsAfterStop = -1;       // from the caller's last read to the program's end
     double seconds = -1;                // from the program's start to its end
+    double keyToFarewell = -1;          // from the key's first byte to the whole farewell read
     bool boardsOptionsKept = false;     // the board's socket has the flags and options it was given
 };
 
@@ -220,7 +223,11 @@ size_t count(const std::string& s, const std::string& what, size_t from = 0) {
     return n;
 }
 
+std::string farewellAsSent(bool pty);
+
 Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
+    const std::string farewell = farewellAsSent(!t.socket);
+    auto keyPressedAt = std::chrono::steady_clock::now();
     int fd = -1, child = -1, errPipe[2];
     EXPECT_EQ(pipe(errPipe), 0);
     if (t.socket && t.tcp) {
@@ -246,7 +253,7 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
         fd = pair[0];
         child = pair[1];
     }
-    winsize size{25, 80, static_cast<unsigned short>(t.pixels ? 640 : 0),
+    winsize size{25, static_cast<unsigned short>(t.columns), static_cast<unsigned short>(t.pixels ? 640 : 0),
                  static_cast<unsigned short>(t.pixels ? 400 : 0)};
     const auto startedAt = std::chrono::steady_clock::now();
     const pid_t pid = t.socket ? fork() : forkpty(&fd, nullptr, nullptr, &size);
@@ -306,13 +313,15 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
     // The questions answered in the order they came, as a terminal does.
     size_t scanned = 0;
     std::string held;
+    int cursorsAnswered = 0;
     const auto answer = [&] {
-        const std::pair<const char*, std::string> questions[] = {
-            {"\x1b[c", t.answers ? (t.sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c") : ""},
-            {"\x1b[6n", "\x1b[25;80R"},
-            {"\x1b[16t", t.cellSize},
-            {"\x1b[?2;1;0S", t.sixelGeometry}};
+        const std::string cursor = "\x1b[25;" + std::to_string(t.columns) + "R";
         for (;;) {
+            const std::pair<const char*, std::string> questions[] = {
+                {"\x1b[c", t.answers ? (t.sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c") : ""},
+                {"\x1b[6n", cursorsAnswered == 0 && !t.firstCursor.empty() ? t.firstCursor : cursor},
+                {"\x1b[16t", t.cellSize},
+                {"\x1b[?2;1;0S", t.sixelGeometry}};
             size_t first = std::string::npos;
             const std::pair<const char*, std::string>* which = nullptr;
             for (const auto& q : questions) {
@@ -322,6 +331,7 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
             if (!which) return;
             scanned = first + std::strlen(which->first);
             held += which->second;
+            if (which == &questions[1]) ++cursorsAnswered;
         }
     };
     // A telnet client sends a command whole (if in pieces): answers wait for its end.
@@ -373,6 +383,7 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
             continue;
         }
         if (s.keyAt != std::string::npos && keySent < t.key.size() && std::chrono::steady_clock::now() >= nextKeyByte) {
+            if (keySent == 0) keyPressedAt = std::chrono::steady_clock::now();
             EXPECT_EQ(write(fd, &t.key[keySent++], 1), 1);
             sendAnswers(keySent);
             nextKeyByte = std::chrono::steady_clock::now() + std::chrono::milliseconds(t.keyPauseMs);
@@ -384,6 +395,8 @@ Session runTerm(const std::vector<std::string>& args, const Terminal& t) {
         const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n <= 0) break;  // the program ended (a pty says EIO)
         s.out.append(buffer.data(), static_cast<size_t>(n));
+        if (keySent > 0 && s.keyToFarewell < 0 && s.out.find(farewell, s.keyAt) != std::string::npos)
+            s.keyToFarewell = std::chrono::duration<double>(std::chrono::steady_clock::now() - keyPressedAt).count();
         answer();
         sendAnswers(keySent);
         s.frames = static_cast<int>(count(s.out, t.frameMark));
@@ -1115,7 +1128,7 @@ TEST(TermStream, ADoorFromItsDropFileOnTelnet) {
     EXPECT_NE(s.out.find("\x1b[30;", s.keyAt), std::string::npos);    // the 30th row of NAWS
     EXPECT_GT(s.out.find("\x1b[26;"), s.keyAt);                       // not before
     EXPECT_EQ(s.out.find("38;5;"), std::string::npos);
-    EXPECT_EQ(s.out.find("\xe2\x96"), std::string::npos);
+    EXPECT_EQ(count(s.out, "\xe2\x96"), 1u);  // the charset's question alone
     EXPECT_GT(count(s.out, "\xdf") + count(s.out, "\xdc"), 100u);
     EXPECT_EQ(s.out.find('\xff'), std::string::npos);  // nothing answered
     unlink(drop.c_str());
@@ -1419,10 +1432,11 @@ struct DropFiles {
         paths.push_back(path);
         return path;
     }
-    // DOOR32.SYS: telnet (2) on `handle`, ANSI, with `minutes` left.
-    std::string door32(int handle = 5, int minutes = 60) {
-        return write("DOOR32.SYS", "2\r\n" + std::to_string(handle) + "\r\n0\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n" +
-                                       std::to_string(minutes) + "\r\n1\r\n1\r\n");
+    // DOOR32.SYS: telnet (2) on `handle` at `baud`, ANSI, with `minutes` left.
+    std::string door32(int handle = 5, int minutes = 60, int baud = 0) {
+        return write("DOOR32.SYS", "2\r\n" + std::to_string(handle) + "\r\n" + std::to_string(baud) +
+                                       "\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n" + std::to_string(minutes) +
+                                       "\r\n1\r\n1\r\n");
     }
     // DOOR.SYS: its 52 lines, the port, the minutes left and the graphics mode as given.
     std::string doorSys(const std::string& port, int minutes = 60, const char* graphics = "GR") {
@@ -1563,6 +1577,144 @@ TEST(TermDoor, DoorSysOnASocketIsTelnet) {
             EXPECT_NE(s.out.find("\x1b[30;", s.keyAt), std::string::npos);    // the 30th row of NAWS
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A caller on a modem's line (the test reads at the line's rate, through a small receive
+// buffer, as a rate-limited proxy passes it on): the door learns the terminal within its
+// questions' time, keeps half a second of the line in flight, and the whole farewell has
+// come within 3 s of the key at 2400 bps, within 1 s from 1800 bytes a second up.
+TEST(TermDoor, AKeyOnASlowLineIsHonouredInTime) {
+    DropFiles drops;
+    struct Case {
+        const char* name;
+        int baud;  // as the drop file says it (0: not said, as a telnet board writes)
+        size_t bytesPerTenth;
+        double atMost;
+    };
+    for (const Case& c : {Case{"2400 bps, said", 2400, 24, 3.0}, Case{"2400 bps, not said", 0, 24, 3.0},
+                          Case{"1800 bytes a second", 0, 180, 1.0}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = true;
+        t.tcp = true;
+        t.handle = 5;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = 6;
+        t.readPiece = c.bytesPerTenth;
+        t.pauseMs = 100;
+        const Session s = runTerm({"--door32", drops.door32(5, 60, c.baud)}, t);
+        expectFarewellLast(s, false);
+        EXPECT_GE(s.keyToFarewell, 0);
+        EXPECT_LE(s.keyToFarewell, c.atMost);
+        if (c.baud) {
+            EXPECT_EQ(s.out.find("\x1b[16t"), std::string::npos) << "asked what a modem's line does not need";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The caller's character set, found as board software finds it: a UTF-8 character written
+// and the cursor asked for. One column moved is a UTF-8 client, whatever the drop file
+// implies; two or three a CP437 one; a cursor elsewhere leaves the drop file's CP437. An
+// explicit --charset always wins, and then nothing is asked.
+TEST(TermDoor, TheCallersCharsetIsAsked) {
+    DropFiles drops;
+    const std::string drop = drops.door32();
+    struct Case {
+        const char* name;
+        std::string firstCursor;
+        std::vector<std::string> more;
+        bool utf8, asked;
+    };
+    for (const Case& c :
+         {Case{"a UTF-8 client", "\x1b[1;2R", {}, true, true}, Case{"a CP437 terminal", "\x1b[1;4R", {}, false, true},
+          Case{"one that shows nothing of 0x80", "\x1b[1;3R", {}, false, true},
+          Case{"no sense in the answer", "\x1b[25;80R", {}, false, true},
+          Case{"--charset utf-8 wins", "", {"--charset", "utf-8"}, true, false},
+          Case{"--charset cp437 wins", "", {"--charset", "cp437"}, false, false}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = true;
+        t.handle = 5;
+        t.frameMark = "\x1b[c";
+        t.firstCursor = c.firstCursor;
+        std::vector<std::string> args = {"--door32", drop};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const Session s = runTerm(args, t);
+        expectFarewellLast(s, false);
+        const size_t probe = s.out.find("\x1b[H\xe2\x96\x80\x1b[6n");
+        EXPECT_EQ(probe != std::string::npos, c.asked);
+        const std::string cells =
+            s.out.substr(0, s.out.rfind(LEAVE)).substr(probe == std::string::npos ? 0 : probe + 9);
+        const size_t utf8Blocks = count(cells, "\xe2\x96\x80") + count(cells, "\xe2\x96\x84");
+        const size_t pcBlocks = count(cells, "\xdf") + count(cells, "\xdc");
+        if (c.utf8) {
+            EXPECT_GT(utf8Blocks, 100u);
+            EXPECT_EQ(pcBlocks, 0u);
+        } else {
+            EXPECT_EQ(utf8Blocks, 0u);
+            EXPECT_GT(pcBlocks, 100u);
+        }
+    }
+}
+
+// The terminal's set-up turns autowrap off (a cell in the last column would otherwise
+// move the cursor on) and the end turns it on again; and where the picture would fill the
+// text area to its bottom-right corner, that cell is left alone: a board terminal that
+// wraps as soon as the last column is written would scroll the whole picture up a row.
+TEST(TermStream, NoCellScrollsThePicture) {
+    Terminal t;
+    t.socket = true;
+    t.columns = 67;  // 4:3 of 25 rows of 1:2 cells: the picture fills it
+    t.frameMark = "\x1b[c";
+    t.keyAfterFrames = 8;
+    const Session s = runTerm({"--mode", "cells", "--colours", "256", "--text", "picture", "--rate", "0"}, t);
+    expectFarewellLast(s, false);
+    const size_t noWrap = s.out.find("\x1b[?7l"), cleared = s.out.find("\x1b[2J", s.out.find("\x1b[6n"));
+    ASSERT_NE(noWrap, std::string::npos);
+    ASSERT_NE(cleared, std::string::npos);
+    EXPECT_LT(noWrap, cleared);
+    const size_t leave = s.out.rfind("\x1b[?7h");
+    ASSERT_NE(leave, std::string::npos);
+    std::string cells = s.out.substr(cleared + 4, leave - cleared - 4);
+    for (size_t at; (at = cells.find("\x1b[c")) != std::string::npos;) cells.erase(at, 3);
+    ShownCells shown(67, 25);
+    shown.read(cells, false);
+    EXPECT_EQ(shown.cells[24 * 67 + 66], std::make_pair(-1, -1)) << "the bottom-right cell was written";
+    EXPECT_NE(shown.cells[24 * 67 + 65], std::make_pair(-1, -1));
+    EXPECT_NE(shown.cells[23 * 67 + 66], std::make_pair(-1, -1));
+}
+
+// A page's character below 0x20 (the arrows and triangles of code page 437) never
+// reaches a CP437 caller as a control byte: the board's name with two of them, through a
+// door.
+TEST(TermDoor, NoPageCharacterIsAControlByte) {
+    DropFiles drops;
+    const std::string board = drops.write("board.toml",
+                                          "name = \"Arrow \xe2\x96\xba\xe2\x97\x84 Zone\"\n"
+                                          "farewell_name = \"Arrow Zone\"\n");
+    Terminal t;
+    t.socket = true;
+    t.handle = 5;
+    t.frameMark = "\x1b[c";
+    const Session s = runTerm({"--door32", drops.door32(), "--board", board, "--text", "characters"}, t);
+    EXPECT_EQ(s.status, 1) << s.err;
+    const std::string shown = s.out.substr(0, s.out.rfind(LEAVE));
+    for (size_t at = 0; at < shown.size(); ++at) {
+        const auto c = static_cast<unsigned char>(shown[at]);
+        if (c < 0x20 && c != 0x1b) {
+            ADD_FAILURE() << "control byte " << int(c) << " at " << at;
+            break;
+        }
+    }
+    EXPECT_NE(shown.find("Arrow ><"), std::string::npos);
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ struct CellSession {
     CellColours depth = CellColours::SIXTEEN;
     const Glyphs* glyphs = &UTF8_GLYPHS;
     Charset charset = Charset::UTF8;
-    bool withText = false;  // the lines as characters at this placement
-    size_t budget = 0;      // bytes a frame; 0: no limit
+    bool withText = false;   // the lines as characters at this placement
+    size_t budget = 0;       // bytes a frame; 0: no limit
+    bool leaveLast = false;  // the last cell is the text area's corner, which may scroll
 
     // The picture's pixels under each column and each half row of cells: [start, end).
     std::vector<int> columnStart, columnEnd, halfStart, halfEnd;

@@ -84,8 +84,10 @@ void cellCharacters(const Surface& screen, const ColourRegisters& colours, const
 
 void appendCellCharacter(std::string& out, uint8_t code, Charset charset) {
     if (charset == Charset::CP437) {
-        // Below 0x20 the terminal would take the byte as a control (ESC, a line feed).
-        out += static_cast<char>(code < 0x20 ? '?' : code);
+        // Below 0x20 the terminal would take the byte as a control (ESC, a line feed): the
+        // pages' marks there (arrows, triangles) as the ASCII that looks most like them.
+        static constexpr char LOOK_ALIKE[] = "><|!PS-|^v><L-^v";  // 0x10..0x1F
+        out += code >= 0x20 ? static_cast<char>(code) : code >= 0x10 ? LOOK_ALIKE[code - 0x10] : '?';
         return;
     }
     appendUtf8(out, unicodeOfCp437(code));

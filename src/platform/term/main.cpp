@@ -118,7 +118,17 @@ int main(int argc, char** argv) {
         // ANSI and nothing more said: the 16 colours and the PC's characters every ANSI
         // terminal of a board shows.
         if (colours.empty()) choices.colours = CellColours::SIXTEEN;
-        if (app.count("--charset") == 0) choices.charset = Charset::CP437;
+        if (app.count("--charset") == 0) {
+            choices.charset = Charset::CP437;
+            choices.probeCharset = true;  // the caller's client may take UTF-8 instead: asked
+        }
+        choices.lineRate = static_cast<size_t>(drop.baud / 10);  // 8 bits and a start and a stop bit
+        if (drop.baud > 0 && drop.baud <= MODEM_BAUD_AT_MOST) {
+            // A modem's line: what its callers' terminals show, in few bytes a frame.
+            if (mode.empty()) choices.mode = PictureMode::CELLS;
+            if (app.count("--text") == 0) choices.text = CellText::CHARACTERS;
+            if (app.count("--rate") == 0) choices.rate = choices.lineRate / 2;
+        }
         // The caller's time left, at least a second: none left ends the show at once.
         const int left = std::max(drop.minutesLeft * 60, 1);
         choices.seconds = seconds > 0 ? std::min(seconds, left) : left;

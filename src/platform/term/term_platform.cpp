@@ -117,10 +117,33 @@ namespace {
 
 bool showing() { return session.stage == TermSession::Stage::SHOWING; }
 
-// May a frame go out now?
+// May a frame go out now? A terminal that does not answer on a line whose rate the board
+// gave: once the last frame has had the line's time.
 bool lineFree() {
-    if (!session.answersQuestions) return lineReady();
+    if (!session.answersQuestions) {
+        const double rate = static_cast<double>(session.choices.lineRate);
+        if (rate > 0 && TermClock::now() <
+                            session.lastFrameAt +
+                                std::chrono::duration_cast<TermClock::duration>(
+                                    std::chrono::duration<double>(static_cast<double>(session.lastFrameBytes) / rate)))
+            return false;
+        return lineReady();
+    }
     return flowMayWrite(session.flow, session.lastFrameBytes, lineHolds(), TermClock::now());
+}
+
+// The cells' bytes a frame: the option's share, and on a line that carries less, what it
+// sends in IN_FLIGHT_SECONDS (as measured, or as the questions or the board said), so
+// that a key waits behind half a second of the line at most.
+size_t cellsBudget() {
+    constexpr size_t AT_LEAST = 64;  // a few cells and their colours
+    size_t budget = session.choices.rate / static_cast<size_t>(FRAME_RATE > 0 ? FRAME_RATE : 30);
+    const double rate = session.flow.samples > 0 ? session.flow.rate
+                        : session.askedRate > 0  ? session.askedRate
+                                                 : static_cast<double>(session.choices.lineRate);
+    if (rate <= 0) return budget;
+    const auto line = std::max(AT_LEAST, static_cast<size_t>(rate * IN_FLIGHT_SECONDS));
+    return budget == 0 ? line : std::min(budget, line);
 }
 
 void encodeFrame() {
@@ -144,6 +167,7 @@ void encodeFrame() {
             encodeKitty(screen, colourRegisters, session.place, session.frame);
             break;
         case PictureMode::CELLS:
+            setCellsBudget(cellsBudget());
             encodeCells(screen, colourRegisters, session.frame);
             break;
     }
@@ -169,6 +193,7 @@ void sendFrame() {
         encodeFrame();
     }
     session.lastFrameBytes = session.frame.size();
+    session.lastFrameAt = TermClock::now();
     flowSent(session.flow, session.frame.size(), TermClock::now());
     if (!writeOut(session.frame, session.mode != PictureMode::CELLS)) flowCut(session.flow);  // its question did not go
 }
