@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     std::string charset = "utf-8";
     app.add_option("--charset", charset,
                    "How the cells' block characters are written: utf-8 (default) or cp437, for DOS and BBS "
-                   "terminals in their PC character set")
+                   "terminals in their PC character set; given, it wins over what a door finds out")
         ->check(CLI::IsMember({"utf-8", "utf8", "cp437"}));
     size_t rate = CELLS_RATE;
     app.add_option("--rate", rate,
@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     std::string door32, doorSys;
     app.add_option("--door32", door32,
                    "A door: read the caller's line, emulation and minutes left from this DOOR32.SYS (connection 2 "
-                   "is a raw telnet socket; emulation 0 gets plain text; ANSI gets 16-colour cells in CP437 unless "
-                   "the terminal answers it can do more)")
+                   "is a raw telnet socket; emulation 0 gets plain text; ANSI gets 16-colour cells, in CP437 unless "
+                   "the terminal shows it takes UTF-8, or more when it answers it can; at 2400 bps and below the "
+                   "text form a modem's caller expects)")
         ->type_name("FILE");
     app.add_option("--door", doorSys,
                    "A door: the same from the older DOOR.SYS (the line is standard input and output, telnet when it is "
