@@ -86,7 +86,7 @@ std::optional<int> readOptions(int argc, char** argv, TermOptions& o) {
         std::cout << app.help();
         return 0;
     } catch (const CLI::CallForVersion&) {
-        std::fputs("bbstro-term " BBSTRO_VERSION "\n", stdout);
+        (void)std::fputs("bbstro-term " BBSTRO_VERSION "\n", stdout);  // its failure is seen by fflush
         return std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr,
