@@ -61,7 +61,7 @@ TEST(TermStream, ADoorFromItsDropFileOnTelnet) {
     EXPECT_NE(s.out.find("\x1b[30;", s.keyAt), std::string::npos);    // the 30th row of NAWS
     EXPECT_GT(s.out.find("\x1b[26;"), s.keyAt);                       // not before
     EXPECT_EQ(s.out.find("38;5;"), std::string::npos);
-    EXPECT_EQ(count(s.out, "\xe2\x96"), 1u);  // the charset's question alone
+    EXPECT_EQ(s.out.find("\xe2\x96"), std::string::npos);
     EXPECT_GT(count(s.out, "\xdf") + count(s.out, "\xdc"), 100u);
     EXPECT_EQ(s.out.find('\xff'), std::string::npos);  // nothing answered
     unlink(drop.c_str());
@@ -294,7 +294,7 @@ TEST(TermDoor, AKeyOnASlowLineIsHonouredInTime) {
 
 // The caller's character set, found as board software finds it: a UTF-8 character written
 // and the cursor asked for. One column moved is a UTF-8 client, whatever the drop file
-// implies; two or three a CP437 one; a cursor elsewhere leaves the drop file's CP437. An
+// implies; two a CP437 one; a cursor elsewhere leaves the drop file's CP437. An
 // explicit --charset always wins, and then nothing is asked.
 TEST(TermDoor, TheCallersCharsetIsAsked) {
     DropFiles drops;
@@ -306,8 +306,7 @@ TEST(TermDoor, TheCallersCharsetIsAsked) {
         bool utf8, asked;
     };
     for (const Case& c :
-         {Case{"a UTF-8 client", "\x1b[1;2R", {}, true, true}, Case{"a CP437 terminal", "\x1b[1;4R", {}, false, true},
-          Case{"one that shows nothing of 0x80", "\x1b[1;3R", {}, false, true},
+         {Case{"a UTF-8 client", "\x1b[1;2R", {}, true, true}, Case{"a CP437 terminal", "\x1b[1;3R", {}, false, true},
           Case{"no sense in the answer", "\x1b[25;80R", {}, false, true},
           Case{"--charset utf-8 wins", "", {"--charset", "utf-8"}, true, false},
           Case{"--charset cp437 wins", "", {"--charset", "cp437"}, false, false}}) {
@@ -321,10 +320,10 @@ TEST(TermDoor, TheCallersCharsetIsAsked) {
         args.insert(args.end(), c.more.begin(), c.more.end());
         const Session s = runTerm(args, t);
         expectFarewellLast(s, false);
-        const size_t probe = s.out.find("\x1b[H\xe2\x96\x80\x1b[6n");
+        const size_t probe = s.out.find("\x1b[H\xc2\xb7\x1b[6n");
         EXPECT_EQ(probe != std::string::npos, c.asked);
         const std::string cells =
-            s.out.substr(0, s.out.rfind(LEAVE)).substr(probe == std::string::npos ? 0 : probe + 9);
+            s.out.substr(0, s.out.rfind(LEAVE)).substr(probe == std::string::npos ? 0 : probe + 7);
         const size_t utf8Blocks = count(cells, "\xe2\x96\x80") + count(cells, "\xe2\x96\x84");
         const size_t pcBlocks = count(cells, "\xdf") + count(cells, "\xdc");
         if (c.utf8) {

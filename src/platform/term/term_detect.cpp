@@ -22,10 +22,11 @@ constexpr const char* ASK_CELL_SIZE = "\x1b[16t";
 constexpr const char* ASK_TEXT_PIXELS = "\x1b[14t";
 constexpr const char* ASK_SIXEL_GEOMETRY = "\x1b[?2;1;0S";  // xterm answers it only with all three
 constexpr const char* ASK_SIZE = "\x1b[999;999H\x1b[6n";    // the cursor stops at the corner
-// A UTF-8 character (the upper half block, three bytes) written at the top-left and the
-// cursor asked for: a UTF-8 terminal moves one column, a single-byte one two or three
-// (some show nothing of a control byte). The screen is cleared after.
-constexpr const char* ASK_CHARSET = "\x1b[H\xe2\x96\x80\x1b[6n";
+// A UTF-8 character (the middle dot, two bytes) written at the top-left and the cursor
+// asked for: a UTF-8 terminal moves one column, a single-byte one two (CP437 shows the
+// two bytes as two box characters, Latin-1 as two letters). Neither byte is a control
+// in any of them, as a C1 byte (0x80 to 0x9F) would be to some. Cleared after.
+constexpr const char* ASK_CHARSET = "\x1b[H\xc2\xb7\x1b[6n";
 
 TerminalSize currentSize() {
     TerminalSize s = lineSize();
@@ -158,11 +159,11 @@ void detect() {
         session.answers.deviceAttributes > 0;  // (a cursor report may still come: it is not a key)
     const double took = std::chrono::duration<double>(TermClock::now() - asked).count();
     if (session.answersQuestions && took > 0.05) session.askedRate = static_cast<double>(questions.size()) / took;
-    // One column moved for the three bytes: UTF-8; two or three: a byte a character.
+    // One column moved for the two bytes: UTF-8; two: a byte a character.
     if (session.choices.probeCharset && session.answers.cursorReports > 0) {
         const int moved = session.answers.firstCursorColumn - 1;
         if (moved == 1) session.choices.charset = Charset::UTF8;
-        if (moved == 2 || moved == 3) session.choices.charset = Charset::CP437;
+        if (moved == 2) session.choices.charset = Charset::CP437;
     }
     choose();
     layOut();
