@@ -150,7 +150,8 @@ TEST(TermDoor, TheBoardGoesOnWithItsCaller) {
     for (const Case& c :
          {Case{"DOOR32.SYS, the socket as handle 5", {"--door32", drops.door32()}, 5, 1 << 20, 0},
           Case{"DOOR.SYS, the socket as standard input and output", {"--door", drops.doorSys("COM1:")}, -1, 1 << 20, 0},
-          Case{"DOOR32.SYS, a caller on a slow line", {"--door32", drops.door32()}, 5, 1024, 20}}) {
+          Case{"DOOR32.SYS, a caller on a slow line", {"--door32", drops.door32()}, 5, 1024, 20},
+          Case{"DOOR32.SYS, a caller at 2400 bps", {"--door32", drops.door32(5, 60, 2400)}, 5, 24, 100}}) {
         SCOPED_TRACE(c.name);
         Terminal t;
         t.socket = true;
