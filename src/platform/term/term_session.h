@@ -9,7 +9,11 @@
 //              output), the choices kept, the time limit set (`endsAt`).
 //     -> ASKING     setVideoMode(0x13): the line taken (raw, alternate screen) and the
 //                   questions written; answers read until the device attributes come or
-//                   DETECT_MS pass. A plain caller (no ANSI) skips it: READY -> SHOWING.
+//                   the wait passes: DETECT_MS, longer when the board says the line is
+//                   slow (by its rate) or some answers came (up to DETECT_AT_MOST_MS). On a
+//                   door's line without --charset, a UTF-8 character is written and the
+//                   cursor asked for: one column moved is a UTF-8 terminal. A plain caller
+//                   (no ANSI) skips it: READY -> SHOWING.
 //   ASKING     `answersQuestions` says whether the terminal answered; the picture mode
 //              and colours chosen, the picture laid out.
 //     -> SHOWING
@@ -54,6 +58,8 @@ struct TermSession {
     // What the terminal is found to be, and how the picture is drawn on it.
     TerminalAnswers answers;
     bool answersQuestions = false;  // answered the first device-attributes question
+    double askedRate = 0;           // bytes a second the start-up questions took to be answered: at least the
+                                    // line's rate where that took longer than a moment; 0 when they were not
     PictureMode mode = PictureMode::CELLS;
     CellColours colours = CellColours::SIXTEEN;
     TerminalSize size;
@@ -62,7 +68,8 @@ struct TermSession {
     // The line: what is on its way, and what came back.
     LineFlow flow;
     size_t lastFrameBytes = 0;
-    std::string arrived;  // as read from the line; on telnet, commands still in it
+    TermClock::time_point lastFrameAt;  // when the last frame began to go out
+    std::string arrived;                // as read from the line; on telnet, commands still in it
     TelnetReader telnet;
     std::string input;     // the terminal's bytes: answers and keys
     size_t inputSeen = 0;  // the size of `input` at the last look: unchanged means nothing came
