@@ -525,7 +525,7 @@ struct DropFiles {
     DropFiles(const DropFiles&) = delete;
     DropFiles& operator=(const DropFiles&) = delete;
     std::string write(const std::string& name, const std::string& text) {
-        const std::string path = dir + "/" + name;
+        std::string path = dir + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         paths.push_back(path);
         return path;
