@@ -6,7 +6,7 @@ frame of the show, each channel within one of the palette's 6-bit levels (sixel 
 are percentages; xterm's rounding of them measured 2 at 8 bits). It animates; bare
 modifier keys send nothing and do not end it; a key ends it with status 1 and the
 terminal's settings as they were. Run in tmux in xterm, where tmux takes sixel (3.4 and
-later), the picture reaches xterm through tmux, exact.
+later), the picture reaches xterm through tmux, as large as the frame, and moves.
 
 The program runs in xterm under term_test.py's --inside mode, which notes `stty -a` before
 and after, the pid and the status. As a door it runs on a socket that this script (with
@@ -80,6 +80,9 @@ class XtermTest(unittest.TestCase):
     def window(self, timeout=10):
         return xserver.window_named(self.title, x_env(), "xterm", timeout)
 
+    # How much larger than 320x200 the picture may be drawn, its frame at the top left.
+    PADDING = (0, 0)
+
     def frame_shown(self, window):
         """The frame the window shows, retried while a picture is half drawn."""
         last = "no picture"
@@ -88,7 +91,7 @@ class XtermTest(unittest.TestCase):
             subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot],
                            check=True, env=x_env())
             box = common.picture_box(*read_ppm(shot), BACKGROUND)
-            if box and box[2:] == (320, 200):
+            if box and 0 <= box[2] - 320 <= self.PADDING[0] and 0 <= box[3] - 200 <= self.PADDING[1]:
                 r = subprocess.run([FINDER, "--at", str(box[0]), str(box[1]), "--tolerance", str(TOLERANCE), shot],
                                    capture_output=True, text=True)
                 if r.returncode == 0:
@@ -167,7 +170,7 @@ def tmux_shows_sixel():
 
 class TmuxInXtermTest(unittest.TestCase):
     """bbstro-term in tmux in xterm: a tmux that takes sixel answers so, the program draws
-    sixel in the pane, and tmux passes the picture on to the terminal it runs in, exact."""
+    sixel in the pane, and tmux passes the picture on to the terminal it runs in."""
 
     def setUp(self):
         if not tmux_shows_sixel():
@@ -177,9 +180,13 @@ class TmuxInXtermTest(unittest.TestCase):
         self.title = "bbstro-tmux-xterm-test-%d" % os.getpid()
         self.socket = "bbstro-tmux-xterm-test-%d" % os.getpid()
         env = {k: v for k, v in x_env().items() if k != "TMUX"}
+        # No status line: tmux's own, green with black text, would be taken for the picture's edge.
+        config = os.path.join(self.dir, "tmux.conf")
+        with open(config, "w") as f:
+            f.write("set -g status off\n")
         self.xterm = subprocess.Popen(
             ["xterm", "-ti", "vt340", "-geometry", "80x30", "-bg", "#%02x%02x%02x" % BACKGROUND, "-fg", "white",
-             "-b", "0", "+sb", "-title", self.title, "-e", "tmux", "-L", self.socket, "-f", "/dev/null",
+             "-b", "0", "+sb", "-title", self.title, "-e", "tmux", "-L", self.socket, "-f", config,
              "new-session", "%s %s --inside %s %s" % (sys.executable, os.path.join(HERE, "term_test.py"), self.dir,
                                                       TERM_PROGRAM)],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -194,16 +201,39 @@ class TmuxInXtermTest(unittest.TestCase):
 
     file = XtermTest.file
     window = XtermTest.window
-    frame_shown = XtermTest.frame_shown
+    # tmux passes the picture on over whole cells of xterm's 6x13 font, padded in black:
+    # measured with tmux 3.5a, 324x204 with the frame at the top left.
+    PADDING = (6, 13)
+
+    def picture_shown(self, window):
+        """The bytes of the picture tmux has drawn in xterm, once it is there."""
+        last = "no picture"
+        for _ in range(50):
+            shot = os.path.join(self.dir, "shot.ppm")
+            subprocess.run(["import", "-display", DISPLAY, "-window", window, "-depth", "8", "ppm:" + shot],
+                           check=True, env=x_env())
+            width, height, rgb = read_ppm(shot)
+            box = common.picture_box(width, height, rgb, BACKGROUND)
+            if box and 0 <= box[2] - 320 <= self.PADDING[0] and 0 <= box[3] - 200 <= self.PADDING[1]:
+                x, y, w, h = box
+                return b"".join(rgb[3 * (width * row + x):3 * (width * row + x + w)] for row in range(y, y + h))
+            if box:
+                last = "a picture of %dx%d at %d,%d" % (box[2], box[3], box[0], box[1])
+            time.sleep(0.1)
+        raise AssertionError("no sixel picture of the show's size reaches xterm through tmux: " + last)
 
     def test_sixel_reaches_the_outer_terminal(self):
+        # tmux 3.5a redraws the pane's pictures onto xterm in its own way: the one in xterm
+        # measured a mean 32 levels a channel from the nearest frame, so here the picture is
+        # checked to arrive, as large as the frame, and to move; xterm's own test above
+        # checks that the sixel the program writes is the frame exactly.
         window = self.window()
         self.file("pid")
-        first = later = self.frame_shown(window)
+        first = later = self.picture_shown(window)
         end = time.time() + 10
         while later == first and time.time() < end:
             time.sleep(0.2)
-            later = self.frame_shown(window)
+            later = self.picture_shown(window)
         self.assertNotEqual(later, first, "the picture does not change")
         xdotool("mousemove", "--window", window, "100", "100")
         xdotool("key", "a")
