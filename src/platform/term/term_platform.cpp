@@ -265,6 +265,10 @@ void openShow() {
 void closeShow() {
     if (session.stage != TermSession::Stage::SHOWING) return;
     session.stage = TermSession::Stage::GIVEN_BACK;
+    // Ended early (a key), the end still keeps to the time limit: a caller who pressed a
+    // key and then stopped reading must not hold the farewell past it.
+    if (session.endsAt)
+        limitLine(std::max(TermClock::duration::zero(), *session.endsAt - TermClock::now()) + END_GRACE);
     // Answers still on their way would land on the shell's prompt, or be left for the
     // board to read as keys: wait for them, as long as the line's rate says they take.
     auto drain = std::chrono::milliseconds(DRAIN_MS);

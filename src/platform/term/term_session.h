@@ -18,12 +18,16 @@
 //              and colours chosen, the picture laid out.
 //     -> SHOWING
 //   SHOWING    each showScreen: a new layout after a resize or NAWS, then a frame when
-//              the line may take one (line_flow.h), then its slot waited for. A frame of
+//              the line may take one (line_flow.h; the cells' bytes a frame kept to
+//              half a second of the line), then its slot waited for. A frame of
 //              a line too slow for it falls back to the cells (a new layout). A key, an
 //              end signal, the line gone or the time up make `ending()` true, which the
 //              driver takes as a key.
-//     -> GIVEN_BACK setVideoMode(0x03): answers still on their way read (at most DRAIN_MS),
-//                   the terminal's settings and screen put back.
+//     -> GIVEN_BACK setVideoMode(0x03): from here every write and wait on the line ends
+//                   within END_GRACE of the time limit (limitLine; once the time is up,
+//                   from that moment); answers still on their way read (as long as the
+//                   line's rate says they take, DRAIN_MS to DRAIN_AT_MOST_MS), the
+//                   terminal's settings, screen and a socket's options put back.
 //   GIVEN_BACK printDollarString writes the farewell; exitProgram ends a socket's show
 //              (finishLine) and the process.
 //

@@ -32,11 +32,12 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
 void releaseLine(std::string_view closing = {});
 
 // The end of a socket's show, after the farewell: what the caller still sends (late
-// answers) is read and dropped until it closes, or what was sent has been read and the
-// line has been quiet a moment, or `ms` have passed; then this program's descriptors are
-// closed. The socket itself is not shut down: a door's socket is the board's, which goes
-// on with the caller. A socket closed with unread input is reset, and the caller loses
-// what it had not read yet: the farewell.
+// answers) is read and dropped until it closes, or the kernel has sent everything queued
+// (TIOCOUTQ, SIOCOUTQ on TCP: poll only says there is room) and the line has been quiet
+// a moment, or `ms` have passed (or the line's limit); then this program's descriptors
+// are closed. The socket itself is not shut down: a door's socket is the board's, which
+// goes on with the caller. A socket closed with unread input is reset, and the caller
+// loses what it had not read yet: the farewell.
 void finishLine(int ms);
 
 // From now on, every write and wait on the line (the leaving sequence, the farewell, the
