@@ -78,12 +78,12 @@ bench: build
 	python3 bench/ratios.py build/release
 
 # The web page and the editor: the show compiled to WebAssembly with Debian's emscripten
-# (preset web, in build/web-build/), giflib built for it from Debian's source package, the
-# poster and preview drawn by the host's bbstro-record (built first, unless RECORDER= says
-# make test has built it), into build/web/.
+# (preset web, in build/web-build/), giflib, libpng, zlib and libwebp built for it from
+# Debian's source packages, the poster and preview drawn by the host's bbstro-record (built
+# first, unless RECORDER= says make test has built it), into build/web/.
 web: $(RECORDER)
 	$(DEPS) web
-	tools/build-web-deps.sh build/web-deps
+	JOBS=$(JOBS) tools/build-web-deps.sh build/web-deps
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
 
@@ -101,11 +101,13 @@ tidy:
 
 # The Debian package of this tree, with the board data of board.cmake: build/deb/bbstro_<version>_<arch>.deb.
 # ARCH=arm64 or ARCH=armhf cross-builds that architecture's package (its multiarch libraries
-# and qemu-user from tools/install-deps.sh ARCH).
+# and qemu-user from tools/install-deps.sh ARCH). BOARD=FILE: with a board file's values over
+# board.cmake's (make deb BOARD=board.toml).
 ARCH ?=
+BOARD ?=
 deb:
 	$(DEPS) $(or $(ARCH),deb)
-	tools/make-deb.sh $(if $(ARCH),--arch $(ARCH)) build/deb
+	tools/make-deb.sh $(if $(ARCH),--arch $(ARCH)) $(if $(BOARD),--board "$(BOARD)") build/deb
 
 # The Windows programs, cross-built with mingw-w64 and SDL2/giflib/libpng from Debian's
 # source packages (built once into build/windows-deps), zipped into build/windows/.

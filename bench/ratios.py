@@ -86,6 +86,10 @@ if shutil.which("gifsicle"):
             "gif size vs gifsicle -O3 of it, 128 frames", os.path.getsize(ours) / os.path.getsize(optimised),
             os.path.getsize(ours) / 1000, os.path.getsize(optimised) / 1000))
 
+# The shareable formats (GIF, WebP, MP4) against gifsicle -O3 and img2webp: bench/shareable.py.
+subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "shareable.py"), build],
+               check=True)
+
 # bbstro-term: its own cost a frame (encode + write to /dev/null) against the frame's
 # render time, and what each mode sends a second at the show's 30 frames (80x25 for cells).
 for name, what in (("BM_Term_Sixel", "sixel"), ("BM_Term_Kitty", "kitty"), ("BM_Term_Cells16", "cells, 16 colours"),

@@ -759,6 +759,14 @@ TEST(CellRate, AStillPictureIsReachedInFull) {
 TEST(CellText, TheLinesAreCharactersOverTheRelief) {
     const ColourRegisters registers = showRegisters();
     const Placement place = placePicture({80, 25, 0, 0});
+    // A character of code page 437 as UTF-8: one, two (U+00B7 "·", a board's decoration) or
+    // three bytes.
+    const auto utf8Of16 = [](uint16_t u) {
+        if (u < 0x80) return std::string(1, static_cast<char>(u));
+        if (u < 0x800) return std::string{static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))};
+        return std::string{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (u & 0x3F))};
+    };
     for (const long n : {30L, 94L}) {
         Surface frame;
         std::memcpy(frame.data(), recordedFrame(static_cast<int>(n)), SURFACE_SIZE);
@@ -780,10 +788,7 @@ TEST(CellText, TheLinesAreCharactersOverTheRelief) {
                             utf8 += c;
                             continue;
                         }
-                        const uint16_t u = CP437_UNICODE[b];
-                        utf8 += static_cast<char>(0xE0 | (u >> 12));
-                        utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                        utf8 += static_cast<char>(0x80 | (u & 0x3F));
+                        utf8 += utf8Of16(CP437_UNICODE[b]);
                     }
                     out = utf8;
                 }
@@ -794,19 +799,7 @@ TEST(CellText, TheLinesAreCharactersOverTheRelief) {
                         const TextCell& w = want[static_cast<size_t>(y) * place.columns + x];
                         const size_t i = static_cast<size_t>(y + place.row) * 80 + place.column + x;
                         std::string character;
-                        if (w.code) {
-                            const uint16_t u = CP437_UNICODE[w.code];
-                            if (u < 0x80) {
-                                character = std::string(1, static_cast<char>(u));
-                            } else {
-                                const bool two = u < 0x800;
-                                character = two ? std::string{static_cast<char>(0xC0 | (u >> 6)),
-                                                              static_cast<char>(0x80 | (u & 0x3F))}
-                                                : std::string{static_cast<char>(0xE0 | (u >> 12)),
-                                                              static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                                                              static_cast<char>(0x80 | (u & 0x3F))};
-                            }
-                        }
+                        if (w.code) character = utf8Of16(CP437_UNICODE[w.code]);
                         if (character == " ") character = "";  // a space reads as the picture's
                         ASSERT_EQ(shown.text[i] == " " ? "" : shown.text[i], character) << x << "," << y;
                         if (colours == CellColours::SIXTEEN && character.empty() && !w.code) {

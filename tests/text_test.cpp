@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "board_data.h"
 #include "driver/farewell.h"
@@ -19,13 +21,13 @@
 
 namespace {
 
+// Sized once and filled in place: GCC 14 takes a reserve() followed by push_back()s for a
+// free of a pointer into the block (a -Wfree-nonheap-object false alarm).
 std::vector<uint8_t> record(int halfX, int y, const std::vector<uint8_t>& chars) {
-    std::vector<uint8_t> r;
-    r.reserve(chars.size() + 3);
-    r.push_back(static_cast<uint8_t>(halfX));
-    r.push_back(static_cast<uint8_t>(y));
-    for (uint8_t c : chars) r.push_back(c);
-    r.push_back(0);
+    std::vector<uint8_t> r(chars.size() + 3, 0);
+    r[0] = static_cast<uint8_t>(halfX);
+    r[1] = static_cast<uint8_t>(y);
+    std::copy(chars.begin(), chars.end(), r.begin() + 2);
     return r;
 }
 

@@ -6,8 +6,9 @@
 # neither read for state nor changed.
 
 # The source packages the Windows and web libraries are built from, pinned per Debian
-# release (read from /etc/os-release): SDL2_SOURCE, GIFLIB_SOURCE, LIBPNG_SOURCE as
-# name=version. On a release that is neither 12 nor 13 it says so, and the newest versions
+# release (read from /etc/os-release): SDL2_SOURCE, GIFLIB_SOURCE, LIBPNG_SOURCE, ZLIB_SOURCE,
+# LIBWEBP_SOURCE as name=version (a bare name: the newest version the sources offer). On a
+# release that is neither 12 nor 13 it says so, and the newest versions
 # its sources offer are taken (debian_sources_resolve). $1: the calling script's name.
 debian_source_pins() {
     local id version_id pretty
@@ -18,17 +19,24 @@ debian_source_pins() {
         debian:12)
             SDL2_SOURCE="libsdl2=2.26.5+dfsg-1"
             GIFLIB_SOURCE="giflib=5.2.1-2.5+deb12u1"
-            LIBPNG_SOURCE="libpng1.6=1.6.39-2+deb12u5" ;;
+            LIBPNG_SOURCE="libpng1.6=1.6.39-2+deb12u5"
+            # zlib1g is 1.2.13.dfsg-1+deb12u1, whose one change is to minizip: the same deflate.
+            ZLIB_SOURCE="zlib=1:1.2.13.dfsg-1"
+            LIBWEBP_SOURCE="libwebp=1.2.4-0.2+deb12u1" ;;
         debian:13)
             SDL2_SOURCE="libsdl2=2.32.4+dfsg-1"
             GIFLIB_SOURCE="giflib=5.2.2-1+deb13u1"
-            LIBPNG_SOURCE="libpng1.6=1.6.48-1+deb13u6" ;;
+            LIBPNG_SOURCE="libpng1.6=1.6.48-1+deb13u6"
+            ZLIB_SOURCE="zlib"
+            LIBWEBP_SOURCE="libwebp=1.5.0-0.1" ;;
         *)
             echo "$1: $pretty is neither Debian 12 nor 13, whose source versions are pinned:" \
                  "building the newest versions its sources offer" >&2
             SDL2_SOURCE="libsdl2"
             GIFLIB_SOURCE="giflib"
-            LIBPNG_SOURCE="libpng1.6" ;;
+            LIBPNG_SOURCE="libpng1.6"
+            ZLIB_SOURCE="zlib"
+            LIBWEBP_SOURCE="libwebp" ;;
     esac
 }
 
@@ -91,13 +99,63 @@ debian_sources_start() {
     mkdir -p "$work/src"
 }
 
+# Fetches source package $1 (name=version) into $work/src and unpacks it when `apt-get
+# source`, which asks one site only, could not: each of its files from every site and pool
+# folder that lists the version, taken only with the SHA256 of apt's verified index. A
+# mirror may lack a file that another site (the security archive) has, or lack the .dsc
+# alone: the .dsc is then written from the index's own record of it, which names the same
+# files and sums. Returns non-zero when a file cannot be had with its sum anywhere.
+debian_source_fetch_from_index() {
+    local name="${1%%=*}" version="${1#*=}" record sites dirs sum size file site dir got
+    record="$("${apt_cache[@]}" showsrc "$name" 2>/dev/null |
+              awk -v v="$version" 'BEGIN { RS = ""; ORS = "\n\n" } index("\n" $0 "\n", "\nVersion: " v "\n") { print; exit }')"
+    [ -n "$record" ] || return 1
+    dirs="$("${apt_cache[@]}" showsrc "$name" 2>/dev/null |
+            awk -v v="$version" 'BEGIN { RS = "" } index("\n" $0 "\n", "\nVersion: " v "\n") { if (match($0, /(^|\n)Directory: [^\n]*/)) { d = substr($0, RSTART, RLENGTH); sub(/^\n?Directory: /, "", d); print d } }' |
+            sort -u)"
+    sites="$(sed -nE 's/^deb-src[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+).*/\2/p' "$work/apt/sources.list"
+             sed -nE 's/^URIs:[[:space:]]*//p' "$work/apt/sources.list.d"/*.sources 2>/dev/null | tr ' ' '\n')"
+    mkdir -p "$work/fetch"
+    while read -r sum size file; do
+        [ -n "$file" ] || continue
+        got=""
+        for site in $sites; do
+            for dir in $dirs; do
+                if /usr/lib/apt/apt-helper -qq download-file "${site%/}/$dir/$file" "$work/fetch/$file" "SHA256:$sum" \
+                    >/dev/null 2>&1; then
+                    got=1
+                    break 2
+                fi
+            done
+        done
+        case "$file" in
+            *.dsc) [ -n "$got" ] || rm -f "$work/fetch/$file" ;;
+            *) [ -n "$got" ] || { echo "  $file: at no site with its sum (sites: $(echo $sites), folders: $(echo $dirs))" >&2; return 1; } ;;
+        esac
+    done < <(printf '%s\n' "$record" | awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1, $2, $3 }')
+    local dsc
+    dsc="$work/fetch/${name}_${version#*:}.dsc"
+    if [ ! -f "$dsc" ]; then
+        echo "  ${dsc##*/} is at no site: written from apt's index record of it" >&2
+        printf '%s\n' "$record" | awk '
+            /^Package:/ { sub(/^Package:/, "Source:") }
+            /^(Directory|Priority|Section|Package-List):/ { skip = 1; next }
+            /^[^ ]/ { skip = 0 }
+            skip { next }
+            /^ / && $NF ~ /\.dsc$/ { next }
+            NF { print }' >"$dsc"
+    fi
+    (cd "$work/src" && dpkg-source -x "$dsc" >>"$work/apt/source.log" 2>&1)
+}
+
 # Fetches and unpacks each source package (name=version) into $work/src; a version the
 # sources do not offer ends the script with the ones they do. $1: the calling script's name.
 debian_sources_fetch() {
     local script="$1" package name
     shift
     for package in "$@"; do
-        if ! (cd "$work/src" && "${apt[@]}" source "$package" >"$work/apt/source.log" 2>&1); then
+        if ! (cd "$work/src" && "${apt[@]}" source "$package" >"$work/apt/source.log" 2>&1) &&
+            ! debian_source_fetch_from_index "$package"; then
             cat "$work/apt/source.log" >&2
             name="${package%%=*}"
             echo "$script: Debian's source package $package cannot be had." >&2

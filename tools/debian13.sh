@@ -6,7 +6,8 @@
 # whatever the command's end.
 #
 # Usage: tools/debian13.sh stage  the build, the unit tests, `make run` without a display,
-#                                 `make deb`, the package installed and its 1920 frames
+#                                 `make deb`, the package installed and its 1920 frames,
+#                                 then the host's own package installed in its place
 #        tools/debian13.sh test   the whole `make test` (make test-debian13)
 #
 # The stage works in a copy of the minimal root made afresh each time; `test` keeps its
@@ -51,14 +52,44 @@ fi
 
 command -v debootstrap >/dev/null || "$project/tools/install-deps.sh" debian13
 
+# Runs a command in a mount and a PID namespace of its own, so that no mount it makes
+# reaches the host, and none outlives it: when its first process ends, however (a failed
+# step, a daemon a test left behind), the kernel ends all the others, and with the last of
+# them the mounts are gone. The namespace is ended whole when this script is: on INT, TERM
+# or HUP by the trap, on SIGKILL by the kernel (unshare dies with this script, its first
+# process with unshare).
+run_pid=""
+in_own_namespace() {
+    setpriv --pdeathsig KILL -- unshare --mount --propagation private --pid --fork --kill-child -- "$@" &
+    run_pid=$!
+    local status=0
+    wait "$run_pid" || status=$?
+    run_pid=""
+    return "$status"
+}
+ended() {
+    [ -z "$run_pid" ] || kill -KILL "$run_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    echo "debian13.sh: stopped by a signal; nothing of the run is left running or mounted" >&2
+    exit "$1"
+}
+trap 'ended 129' HUP
+trap 'ended 130' INT
+trap 'ended 143' TERM
+mkdir -p "$cache"
+# One run at a time in each root; the minimal root is made by one run while others wait.
+exec 9>"$cache/$what.lock"
+flock -n 9 || { echo "debian13.sh: another run uses $cache/$what (its lock: $cache/$what.lock)" >&2; exit 1; }
+exec 8>"$cache/minbase.lock"
+flock 8
+
 # The minimal root: made into a directory of its own and renamed when complete, so that
 # an interrupted debootstrap is never taken for a root.
 minbase="$cache/minbase"
 if [ ! -f "$minbase/.complete" ]; then
     rm -rf "$minbase" "$minbase.partial"
-    mkdir -p "$cache"
     echo "debian13.sh: making a minimal Debian 13 root in $minbase from $mirror ..."
-    debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+    in_own_namespace debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
         trixie "$minbase.partial" "$mirror" >"$cache/debootstrap.log" 2>&1 || {
         tail -n 20 "$cache/debootstrap.log" >&2
         echo "debian13.sh: debootstrap failed (the whole log: $cache/debootstrap.log)" >&2
@@ -72,6 +103,7 @@ if [ ! -f "$minbase/.complete" ]; then
     touch "$minbase.partial/.complete"
     mv "$minbase.partial" "$minbase"
 fi
+exec 8>&-
 
 root="$cache/$what"
 if [ "$what" = stage ] || [ ! -f "$root/.complete" ]; then
@@ -127,14 +159,25 @@ case "$1" in
             (cd build/release/tests && "./$t" --gtest_brief=1) || exit 1
         done
         make deb JOBS="$JOBS" >/tmp/deb.log 2>&1 || { cat /tmp/deb.log; exit 1; }
+        # A package installed with apt, as a user does, and the default show's 1920 frames
+        # from the installed recorder.
+        installed() {
+            apt-get -y -qq install "$1" >/tmp/install.log 2>&1 || { cat /tmp/install.log; exit 1; }
+            sum=$(/usr/games/bbstro-record --frames 1920 --format raw --output - | sha256sum | cut -d' ' -f1)
+            case "$sum" in
+                9cc823c5*) echo "debian13.sh: $2 installed; its 1920 frames are the default show's ($sum)" ;;
+                *) echo "debian13.sh: $2, installed: its 1920 frames have sha256 $sum, not the default show's" >&2
+                   exit 1 ;;
+            esac
+        }
         deb=$(ls build/deb/bbstro_*.deb)
-        apt-get -y -qq install "./$deb" >/dev/null
-        sum=$(/usr/games/bbstro-record --frames 1920 --format raw --output - | sha256sum | cut -d' ' -f1)
-        case "$sum" in
-            9cc823c5*) echo "debian13.sh: $deb installed; its 1920 frames are the default show's ($sum)" ;;
-            *) echo "debian13.sh: the installed package's 1920 frames have sha256 $sum, not the default show's" >&2
-               exit 1 ;;
-        esac
+        installed "./$deb" "$deb, built here,"
+        # The host's package (built on Debian 12) installs here too, in place of this one.
+        for host_deb in /host-package/bbstro_*.deb; do
+            [ -f "$host_deb" ] || continue
+            apt-get -y -qq remove bbstro >/dev/null 2>&1
+            installed "$host_deb" "the package built on $(cat /host-package/release)"
+        done
         ;;
     test)
         make test JOBS="$JOBS"
@@ -142,19 +185,37 @@ case "$1" in
 esac
 EOF
 chmod 755 "$root/debian13-run.sh"
+# The stage also installs the host's own package: the newest of make test's (the package
+# test's) and make deb's, made with `make deb` when there is neither.
+rm -rf "$root/host-package"
+if [ "$what" = stage ]; then
+    host_deb=$(ls -t "$project"/build/release/tests/package/deb/bbstro_*.deb "$project"/build/deb/bbstro_*.deb \
+        2>/dev/null | head -n 1) || true
+    if [ -z "$host_deb" ]; then
+        echo "debian13.sh: making the host's package (make deb) to install it there too ..."
+        make -C "$project" --no-print-directory deb JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}" \
+            >"$cache/host-deb.log" 2>&1 || { cat "$cache/host-deb.log" >&2; exit 1; }
+        host_deb=$(ls "$project"/build/deb/bbstro_*.deb)
+    fi
+    mkdir -p "$root/host-package"
+    cp "$host_deb" "$root/host-package/"
+    echo "$PRETTY_NAME" >"$root/host-package/release"
+fi
 rm -rf "$root/host-certificates"
 mkdir -p "$root/host-certificates"
 cp /usr/local/share/ca-certificates/*.crt "$root/host-certificates/" 2>/dev/null || true
 
-# The mounts live in a mount namespace of this run's own: nothing of them reaches the
-# host, and they end with it even if it is killed; the trap undoes them in the normal way.
+# The root's mounts, made and undone in its namespace; the trap undoes them the normal way.
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 export root what jobs
-unshare --mount --propagation private -- bash -c '
+in_own_namespace bash -c '
     set -eu
     mounted=()
     undo() { local i; for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}" 2>/dev/null || true; done; }
     trap undo EXIT
+    # The root a mount point of its own, as on a machine: there unshare can make the
+    # mounts of a namespace private, as the board look-up of the package test does.
+    mount --bind "$root" "$root"; mounted+=("$root")
     mount -t proc proc "$root/proc"; mounted+=("$root/proc")
     mount --rbind /sys "$root/sys"; mounted+=("$root/sys")
     mount --rbind /dev "$root/dev"; mounted+=("$root/dev")

@@ -4,10 +4,12 @@
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev libtomlplusplus-dev
-       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev)
-e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 python3-pil tmux xterm kitty ansilove gifsicle)
-# The web page: emscripten, giflib's Debian source package for it (dpkg-dev unpacks it), and
-# the browser tests' Node.js and Chromium.
+       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev
+       libwebp-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 python3-pil tmux xterm kitty ansilove gifsicle
+     ffmpeg)
+# The web page: emscripten, the Debian source packages of giflib, libpng, zlib and libwebp
+# for it (dpkg-dev unpacks them), and the browser tests' Node.js and Chromium.
 web=(emscripten dpkg-dev nodejs npm python3 chromium)
 # The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
 # unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
@@ -39,10 +41,11 @@ fuzz_packages() {
 debian13=(debootstrap)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
-# make bench: the terminal peer the cells are measured against (mpv --vo=tct).
-bench=(mpv)
+# make bench: the terminal peer the cells are measured against (mpv --vo=tct); img2webp and
+# gifsicle, the WebP's and the GIF's peers; ffmpeg for the MP4's PSNR; apngasm for the APNG beside them.
+bench=(mpv webp gifsicle ffmpeg apngasm)
 # The Debian package (make deb).
-deb=(debhelper dpkg-dev build-essential)
+deb=(debhelper dpkg-dev build-essential python3)  # python3 (3.11 or later, tomllib): make deb BOARD=
 # The package's checks and the screensaver under the real daemon.
 package=(lintian desktop-file-utils appstream man-db xscreensaver)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # make-deb.sh -- builds the Debian package of this source tree, board data included.
-# Usage: tools/make-deb.sh [--version] [--arch ARCH] OUTDIR
+# Usage: tools/make-deb.sh [--version] [--arch ARCH] [--board FILE] OUTDIR
 #
 # The project's sources are copied to OUTDIR/bbstro-<version>/ (tools/copy-sources.sh: what
 # git tracks, never a build folder nor OUTDIR itself, wherever they lie) and built there
@@ -13,24 +13,41 @@
 #   make-deb.sh --arch arm64 OUTDIR  cross-builds the package of another architecture (arm64
 #                                  or armhf: tools/install-deps.sh ARCH); packages of other
 #                                  architectures in OUTDIR stay.
+#   --board FILE                   the board built in is board file FILE (board.toml) read
+#                                  over board.cmake (tools/board-file-to-cmake.py), as a
+#                                  program reads it over the board it was built with.
 set -euo pipefail
 
 only_version=""
 arch=""
+board_file=""
 while [ $# -gt 1 ]; do
     case "$1" in
         --version) only_version=1; shift ;;
         --arch) arch=$2; shift 2 ;;
+        --board) board_file="$2"; shift 2 ;;
         *) break ;;
     esac
 done
 if [ $# -ne 1 ]; then
-    echo "usage: make-deb.sh [--version] [--arch ARCH] OUTDIR" >&2
+    echo "usage: make-deb.sh [--version] [--arch ARCH] [--board FILE] OUTDIR" >&2
     exit 2
 fi
 src=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
+# With a board file: a copy of the tree whose board.cmake takes the file's values is the
+# tree from here on (probed and packaged); the source tree stays as it is.
+if [ -n "$board_file" ]; then
+    rm -rf "$out/.board-tree"
+    "$src/tools/copy-sources.sh" "$src" "$out/.board-tree"
+    if ! python3 "$src/tools/board-file-to-cmake.py" "$board_file" "$out/.board-tree"; then
+        rm -rf "$out/.board-tree"
+        exit 2
+    fi
+    src="$out/.board-tree"
+    trap 'rm -rf "$out/.board-tree"' EXIT
+fi
 version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 # --- cross builds: the architecture asked for, and what dpkg-buildpackage is told of it.
 cross=()
@@ -70,8 +87,13 @@ rm -rf "$tree" "$out"/bbstro_*_"$arch".deb "$out"/bbstro_*_"$arch".buildinfo "$o
 "$src/tools/copy-sources.sh" "$src" "$tree"
 if [ "$version" != "$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)" ]; then
     maintainer=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Maintainer)
-    { printf 'bbstro (%s) unstable; urgency=medium\n\n  * Built with this board'"'"'s own board.cmake.\n\n -- %s  %s\n\n' \
-          "$version" "$maintainer" "$(date -u -R)"
+    if [ -n "$board_file" ]; then
+        built_with="the board of $(basename "$board_file")"
+    else
+        built_with="this board's own board.cmake"
+    fi
+    { printf 'bbstro (%s) unstable; urgency=medium\n\n  * Built with %s.\n\n -- %s  %s\n\n' \
+          "$version" "$built_with" "$maintainer" "$(date -u -R)"
       cat "$src/debian/changelog"; } >"$tree/debian/changelog"
 fi
 

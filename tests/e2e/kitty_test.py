@@ -32,7 +32,7 @@ import tempfile
 import time
 import unittest
 
-from PIL import Image, ImageChops
+from PIL import Image, ImageChops, ImageStat
 
 import common
 import xserver
@@ -50,6 +50,15 @@ FRAMES = 600  # 20 s of the show at 30 frames a second: more than a run here tak
 # screenshot matches a frame when at most 1% of the pixels differ; wrong ones differ in
 # more than 10 times that.
 TOLERANCE = WIDTH * HEIGHT // 100
+# kitty after 0.26 (0.41 on Debian 13) blends as it scales a picture to its cells, so no
+# pixel of the screenshot need be the frame's: there the screenshot is compared with each
+# frame scaled to the picture's size with blending (bilinear), as the mean difference of a
+# channel. Measured with 0.41: 4.8-7.3 levels from the frame shown, 16-25 from it moved by
+# one of its pixels any way, 10-15 from it scaled without blending; the frames next to it
+# are 1-2 levels further, too near to tell apart, so there only where the picture lies
+# is checked, not which of two neighbouring frames it is.
+BLENDED_TOLERANCE = 10.0
+KITTY_BLENDS = None  # kitty's version is newer than 0.26: set in main
 HERE = os.path.dirname(os.path.abspath(__file__))
 GRAPHICS_QUERY = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c"
 
@@ -69,6 +78,19 @@ def mismatch(a, b):
     """How many pixels of two 320x200 RGB pictures differ in any channel."""
     d = ImageChops.difference(a, b).split()
     return WIDTH * HEIGHT - ImageChops.lighter(ImageChops.lighter(d[0], d[1]), d[2]).histogram()[0]
+
+
+def blended_difference(shot, box, frame):
+    """The mean difference of a channel between the picture in `box` and a 320x200 frame
+    scaled to the box with blending."""
+    x, y, w, h = box
+    crop = shot.crop((x, y, x + w, y + h))
+    return sum(ImageStat.Stat(ImageChops.difference(crop, frame.resize((w, h), Image.BILINEAR))).mean) / 3
+
+
+def kitty_version():
+    out = subprocess.run(["kitty", "--version"], capture_output=True, text=True).stdout.split()
+    return tuple(int(n) for n in out[1].split(".")[:2]) if len(out) > 1 else (0, 0)
 
 
 def sampled(shot, box, dx=0, dy=0):
@@ -179,20 +201,37 @@ class KittyTest(unittest.TestCase):
         best = min(range(len(counts)), key=counts.__getitem__)
         return best, counts[best]
 
+    def best_blended(self, shot, box):
+        """For a kitty that blends as it scales: the frame that, scaled so, is nearest the
+        picture, and the mean difference of a channel."""
+        counts = [blended_difference(shot, box, frame_picture(f)) for f in self.frames]
+        best = min(range(len(counts)), key=counts.__getitem__)
+        return best, counts[best]
+
     def frame_shown(self, window, timeout=10):
         """(shot, box, frame index, mismatch) of the first screenshot whose picture is a
         frame of the show, retried while there is none (the picture not there yet, or a
-        loaded machine's screenshot between two of kitty's redraws)."""
+        loaded machine's screenshot between two of kitty's redraws). self.blended tells
+        whether it was found as a kitty that blends draws it (the mismatch then a mean
+        difference of a channel) or exactly."""
         last = "no picture"
         end = time.time() + timeout
         while time.time() < end:
             shot = self.screenshot(window)
             box = common.picture_box(*shot.size, shot.tobytes(), BACKGROUND)
             if box and box[2] >= WIDTH and box[3] >= HEIGHT:
-                best, count = self.best_frame(sampled(shot, box))
-                if count <= TOLERANCE:
-                    return shot, box, best, count
-                last = "closest frame %d, %d pixels differ, the picture at %r" % (best + 1, count, box)
+                self.blended = KITTY_BLENDS and sampled(shot, box).tobytes() not in self.index
+                if self.blended:
+                    best, difference = self.best_blended(shot, box)
+                    if difference <= BLENDED_TOLERANCE:
+                        return shot, box, best, difference
+                    last = "closest frame %d scaled with blending, %.1f levels a channel apart, the picture at %r" % (
+                        best + 1, difference, box)
+                else:
+                    best, count = self.best_frame(sampled(shot, box))
+                    if count <= TOLERANCE:
+                        return shot, box, best, count
+                    last = "closest frame %d, %d pixels differ, the picture at %r" % (best + 1, count, box)
             elif box:
                 last = "a picture of %dx%d at %d,%d" % (box[2], box[3], box[0], box[1])
             time.sleep(0.1)
@@ -245,13 +284,19 @@ class KittyTest(unittest.TestCase):
         # A wrong frame or a picture out of place would not pass: the frames next to the
         # one shown, and the picture one of its pixels to the side or down, differ in far
         # more pixels than the tolerance.
-        picture = sampled(shot, box)
-        for wrong in (first - 1, first + 1):
-            if 0 <= wrong < FRAMES:
-                self.assertGreater(mismatch(picture, frame_picture(self.frames[wrong])), 10 * TOLERANCE, wrong + 1)
-        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-            self.assertGreater(mismatch(sampled(shot, box, dx, dy), frame_picture(self.frames[first])), 10 * TOLERANCE,
-                               (dx, dy))
+        if self.blended:
+            # Moved by one of its pixels, the frame is over twice as far from the picture.
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                moved = ImageChops.offset(frame_picture(self.frames[first]), dx, dy)
+                self.assertGreater(blended_difference(shot, box, moved), 2 * count, (dx, dy))
+        else:
+            picture = sampled(shot, box)
+            for wrong in (first - 1, first + 1):
+                if 0 <= wrong < FRAMES:
+                    self.assertGreater(mismatch(picture, frame_picture(self.frames[wrong])), 10 * TOLERANCE, wrong + 1)
+            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                self.assertGreater(mismatch(sampled(shot, box, dx, dy), frame_picture(self.frames[first])),
+                                   10 * TOLERANCE, (dx, dy))
         # It animates: a later screenshot is a later frame.
         end = time.time() + 10  # a loaded machine may be slow; the show does not stop
         later = first
@@ -340,5 +385,6 @@ if __name__ == "__main__":
     parser.add_argument("--finder", required=True)
     args, rest = parser.parse_known_args()
     TERM_PROGRAM, RECORD, FINDER = args.term, args.record, args.finder
+    KITTY_BLENDS = kitty_version() > (0, 26)
     xserver.require_tools("kitty_test.py", ("Xvfb", "kitty", "xdotool", "import"))
     xserver.run_tests(start_xvfb, lambda: xserver.stop_xvfb(xvfb), rest)

@@ -12,11 +12,11 @@ window another program made and ends when that window goes; /c and no argument s
 in a message box; other arguments are refused. bbstro-record.exe refuses device names
 (CON, nul.gif, com1.gif...), a file or old frame held open by another program and names
 too long, before recording, and leaves nothing behind; non-ASCII names are right on disk
-and in messages.
+and in messages, on a console (wine's, on a terminal) as to a pipe.
 bbstro.exe shows exactly a frame of the show in a real window (wine's own Windows display
 driver on Xvfb, with a window manager); a bare modifier does not end it; a key, closing the
 window and Ctrl+C do, with exit status 1 and the farewell byte for byte. bbstro-record.exe
-writes the same GIF, PNG, raw and RGB bytes as the Linux bbstro-record for the same
+writes the same GIF, PNG, WebP, raw and RGB bytes as the Linux bbstro-record for the same
 arguments, to a file (replacing an old one) and to standard output; a full disk, Ctrl+C
 and a read-only directory leave the old file and no temporary one, and Ctrl+C ends with its
 status even when the machine is slow (the recorder under strace). The core's unit tests,
@@ -29,8 +29,11 @@ part runs alone, so the two never run at once.
 """
 import argparse
 import os
+import pty
 import pwd
+import re
 import resource
+import select
 import shutil
 import signal
 import struct
@@ -170,7 +173,7 @@ class WindowsTest(common.ChildrenTestCase):
         with zipfile.ZipFile(ZIP) as z:
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
         for wanted in ("bbstro.exe", "bbstro-record.exe", "bbstro.scr", "README.txt", "board-keys.txt", "LICENSE.txt",
-                       "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/zlib.txt",
+                       "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/libwebp.txt", "licences/zlib.txt",
                        "licences/font-SDL2_gfx.txt", "licences/mingw-w64.txt"):
             self.assertIn(wanted, names)
         self.assertEqual([n for n in names if n.lower().endswith(".dll")], [])
@@ -571,7 +574,11 @@ class WindowsTest(common.ChildrenTestCase):
                            (["--frames", "5", "-o", "show.raw"], "show.raw"),
                            (["--frames", "2", "--scale", "3", "--format", "rgb", "-o", "show.data"], "show.data"),
                            (["--start", "30", "-o", "ad.ans"], "ad.ans"),
-                           (["--start", "60", "--frames", "6", "-o", "ad.ANS"], "ad.ANS")):
+                           (["--start", "60", "--frames", "6", "-o", "ad.ANS"], "ad.ANS"),
+                           # libwebp cross-built from Debian's source encodes as Debian's own
+                           # does, across the page change (frame 64) and upscaled.
+                           (["--start", "60", "--frames", "8", "-o", "show.webp"], "show.webp"),
+                           (["--frames", "3", "--scale", "2", "--aspect", "--format", "webp", "-o", "big"], "big")):
             with self.subTest(args=args):
                 (_, linux), (_, windows) = self.record_both(args, name, old=b"the old show")
                 self.assertEqual(tree(windows), tree(linux))
@@ -581,6 +588,13 @@ class WindowsTest(common.ChildrenTestCase):
             self.assertEqual(sorted(tree(windows)), ["frames/frame-0001.png", "frames/frame-0002.png",
                                                      "frames/frame-0003.png"])
             self.assertEqual(tree(windows), tree(linux))
+
+    def test_no_mp4_on_windows_refused_by_name_before_any_frame(self):
+        where = self.dir("no-mp4")
+        r = self.record_windows(["--frames", "100000", "-o", "show.mp4"], where, timeout=60)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn(b"--format mp4: this bbstro-record is built without FFmpeg: it writes no MP4", r.stderr)
+        self.assertEqual(os.listdir(where), [])
 
     def test_streams_to_standard_output_are_byte_identical(self):
         # Frames 8-10 hold colour index 10, an LF byte, that a text-mode stream would
@@ -738,6 +752,59 @@ class WindowsTest(common.ChildrenTestCase):
         r = self.record_windows(["--frames", "2", "-o", "Größe\\show.gif"], where)
         self.assertEqual(r.returncode, 1)
         self.assertIn("cannot write Größe\\show.gif: its directory".encode(), r.stderr)
+
+    def on_a_console(self, program, args, where):
+        """The program with a console for its standard handles: wine makes one when they are a
+        terminal, and writes what reaches the console to that terminal in UTF-8."""
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([WINE, exe(program), *args], stdin=slave, stdout=slave, stderr=slave,
+                                env=wine_env(DISPLAY="", LANG="C.UTF-8", LC_ALL="C.UTF-8"), cwd=where)
+        os.close(slave)
+        seen = b""
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 1)
+            if not ready:
+                if proc.poll() is not None:
+                    break
+                continue
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's last holder has gone
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        status = proc.wait(timeout=30)
+        # The console's own cursor moves and its line breaks at the 80th column go; the text stays.
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).replace(b"\r", b"").replace(b"\n", b"")
+        return status, text.decode("utf-8", errors="replace")
+
+    def test_messages_on_a_console_are_right_in_any_script_and_bytes_to_a_pipe(self):
+        where = self.dir("console")
+        with open(os.path.join(where, "F\u00f6rde \u6771\u4eac.toml"), "w", encoding="utf-8") as f:
+            f.write('name = "A"\nnmae = "B"\n')
+        name = "F\u00f6rde \u6771\u4eac"
+        cases = (
+            ("bbstro-record.exe", ["--check-board", name + ".toml"], 2,
+             "%s.toml:2: nmae: there is no such key (did you mean name?)\n" % name),
+            ("bbstro-record.exe", ["--frames", "1", "-o", name + "\\show.gif"], 1,
+             "bbstro-record: cannot write %s\\show.gif: its directory" % name),
+            ("bbstro.exe", [name + ".txt"], 2,
+             "bbstro: %s.txt: not a board file (a board file's name ends in .toml; see bbstro --help)\n" % name),
+        )
+        for program, args, status, said in cases:
+            with self.subTest(program=program, args=args, to="console"):
+                got, text = self.on_a_console(program, args, where)
+                self.assertEqual(got, status, text)
+                self.assertIn(said.replace("\n", ""), text)
+            with self.subTest(program=program, args=args, to="pipe"):
+                r = subprocess.run([WINE, exe(program), *args], env=wine_env(), cwd=where, capture_output=True,
+                                   timeout=120)
+                self.assertEqual(r.returncode, status, r.stderr)
+                # The bytes as they are (standard error is in text mode: CR LF line ends).
+                self.assertIn(said.encode("utf-8"), r.stderr.replace(b"\r\n", b"\n"))
 
     def test_a_file_held_open_or_a_name_too_long_is_refused_before_recording_and_leaves_nothing(self):
         where = self.old_file_in("held")

@@ -9,7 +9,8 @@ icons have their sizes; the screensaver hack links to the program; the installed
 bbstro-record, unpacked from the package, writes the same GIF as the tested build's; the
 installed programs read the machine's board file, /etc/bbstro/board.toml, and a user's own
 wins over it; only the package just built is left in the output folder; and a package of
-another board (a copy of the tree with another name, built with `make deb`) sorts after
+another board (a copy of the tree with another name in board.cmake and a board file's
+values over it, built with `make deb BOARD=FILE`; a bad board file refused by name) sorts after
 the stock one and installs over it in a dpkg root and database of the test's own: dpkg
 records the new version, the root holds the new package's files and nothing else, its
 bbstro-record has the other name, and a purge leaves the root empty.
@@ -214,17 +215,27 @@ def tree_of(top):
     return found
 
 
-def board_name(program):
-    # A board file of no keys: the name built in, whatever /etc/bbstro or the user's folder holds.
+def board_built_in(program):
+    # A board file of no keys: the board built in, whatever /etc/bbstro or the user's folder holds.
     # (An empty one is refused, since a shell's > to the file in effect leaves it so.)
     empty = os.path.join(WORK, "no-keys-board.toml")
     with open(empty, "w") as f:
         f.write("# no keys: the board built in\n")
     r = run(program, "--board", empty, "--print-board")
     assert r.returncode == 0, r.stderr
-    m = re.search(r'^name = "(.*)"$', r.stdout, re.M)
-    assert m, r.stdout
+    return r.stdout
+
+
+def board_name(program):
+    m = re.search(r'^name = "(.*)"$', board_built_in(program), re.M)
+    assert m, "no name printed"
     return m.group(1)
+
+
+# The board file a sysop's package is built with (make deb BOARD=...), over the tree's
+# board.cmake: a line of a table and a list of names, quoted as a board file quotes.
+OTHER_BOARD_FILE = ('# the package\'s own\nworld_hq = ["NULL", "V\\\\O"]\n'
+                    '[page_b]\nline_15 = "FROM \\"THE\\" FILE $HOME"\n')
 
 
 class OtherBoard:
@@ -253,7 +264,12 @@ class OtherBoard:
         with open(board_file, "w", encoding="utf-8") as f:
             f.write(re.sub(r'board_setting\(BBSTRO_NAME "[^"]*"\)', 'board_setting(BBSTRO_NAME "ANOTHER")', board))
         self.probed_version = run(os.path.join(self.tree, "tools", "make-deb.sh"), "--version", probe)
-        r = run("make", "-C", self.tree, "DEPS=:", "deb")
+        self.board_file = os.path.join(WORK, "sysop's board.toml")
+        with open(self.board_file, "w", encoding="utf-8") as f:
+            f.write(OTHER_BOARD_FILE)
+        with open(board_file, encoding="utf-8") as f:
+            self.board_cmake = f.read()
+        r = run("make", "-C", self.tree, "DEPS=:", "deb", "BOARD=" + self.board_file)
         if r.returncode != 0:
             raise RuntimeError("make deb of another board failed:\n" + r.stdout[-4000:] + r.stderr[-4000:])
         out = os.path.join(self.tree, "build", "deb")
@@ -269,15 +285,31 @@ other_board = OtherBoard()
 
 
 class AnotherBoard(unittest.TestCase):
-    """A sysop's package: a copy of the tree with another board name, built with `make deb`."""
+    """A sysop's package: a copy of the tree with another board name in its board.cmake and a
+    board file's values over it, built with `make deb BOARD=FILE`."""
 
     @classmethod
     def setUpClass(cls):
         other_board.thread.join()
         if other_board.error:
             raise other_board.error
-        for name in ("tree", "stock_version", "probed_version", "deb", "version", "unpacked"):
+        for name in ("tree", "stock_version", "probed_version", "board_file", "board_cmake", "deb", "version",
+                     "unpacked"):
             setattr(cls, name, getattr(other_board, name))
+
+    def test_a_bad_board_file_is_refused_by_name_and_builds_nothing(self):
+        bad = os.path.join(WORK, "bad board.toml")
+        for text, said in (('nmae = "X"\n', "nmae: there is no such key"),
+                           ('name = Nordlicht\n', "not valid TOML"),
+                           ('more_1 = ["A;B", "C", "D"]\n', 'more_1: a name with ";" cannot be built in')):
+            with self.subTest(said=said):
+                with open(bad, "w", encoding="utf-8") as f:
+                    f.write(text)
+                r = run("make", "-C", self.tree, "DEPS=:", "deb", "BOARD=" + bad)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn("make deb: %s: %s" % (bad, said), r.stderr)
+                out = os.path.join(self.tree, "build", "deb")
+                self.assertEqual(sorted(f for f in os.listdir(out) if not f.startswith("bbstro_")), [])
 
     def test_its_version_sorts_after_the_stock_one(self):
         for probed in (self.stock_version, self.probed_version):
@@ -342,7 +374,13 @@ class AnotherBoard(unittest.TestCase):
         # file of the stock package stays behind; and the database owns every path of it.
         self.assertEqual(tree_of(inst), tree_of(self.unpacked))
         self.assertEqual(owned(), sorted(tree_of(inst)))
-        self.assertEqual(board_name(recorder), "ANOTHER")
+        self.assertEqual(board_name(recorder), "ANOTHER")  # board.cmake's
+        # The board file's, taken literally; the tree's board.cmake is as it was.
+        printed = board_built_in(recorder)
+        self.assertIn('\nworld_hq = ["NULL", "V\\\\O"]\n', printed)
+        self.assertIn('\nline_15 = "FROM \\"THE\\" FILE $HOME"\n', printed[printed.index("\n[page_b]\n"):])
+        with open(os.path.join(self.tree, "board.cmake"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), self.board_cmake)
         dpkg("--verify", "bbstro")
 
         dpkg("--purge", "bbstro")

@@ -1,6 +1,7 @@
 // files_posix.cpp -- the file operations of files.h on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +192,12 @@ void setBinary(FILE*) {}
 
 bool isTerminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+int terminalColumns(FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
 bool createTemporaryDirectory(const std::string& parent, std::string& path, std::string& reason) {
     std::string name = parent + TEMPORARY_PATTERN;
     if (!mkdtemp(name.data())) {  // 0700
@@ -288,8 +295,8 @@ std::string reservedDevice(const std::string& /*path*/) { return {}; }
 bool replaceable(const std::string& /*path*/, std::string& /*reason*/) { return true; }
 
 bool writesInto(FILE* stream, const std::string& path) {
-    struct stat out {};
-    struct stat named {};
+    struct stat out = {};
+    struct stat named = {};
     return fstat(fileno(stream), &out) == 0 && stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
            out.st_ino == named.st_ino;
 }

@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
         std::cout << app.help();
         return 0;
     } catch (const CLI::CallForVersion&) {
-        std::fputs("bbstro-saver " BBSTRO_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return std::fputs("bbstro-saver " BBSTRO_VERSION "\n", stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
     } catch (const CLI::ParseError& e) {
         usageError(e.what());
     }
