@@ -23,7 +23,8 @@ windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
 cross_set() {
     local a=$1
     cross=(crossbuild-essential-"$a" qemu-user-static debhelper dpkg-dev build-essential imagemagick)
-    for p in libsdl2-dev libgif-dev libpng-dev libsixel-dev zlib1g-dev libx11-dev libgtest-dev libgmock-dev pkg-config; do
+    for p in libsdl2-dev libgif-dev libpng-dev libsixel-dev zlib1g-dev libx11-dev libwebp-dev libavformat-dev \
+             libavcodec-dev libswscale-dev libavutil-dev libgtest-dev libgmock-dev pkg-config; do
         cross+=("$p:$a")
     done
 }

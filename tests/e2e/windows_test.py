@@ -23,7 +23,9 @@ status even when the machine is slow (the recorder under strace). The core's uni
 cross-built, run under wine too, so that a difference of the Windows C runtime shows where
 it starts.
 
-The wine prefix is made once (wineboot, a few seconds) and kept under build/.
+The wine prefix is made once (wineboot, a few seconds) and kept under build/. The cases
+run in two parts (--part console, --part desktop), which share the prefix: the desktop
+part runs alone, so the two never run at once.
 """
 import argparse
 import os
@@ -39,6 +41,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import zipfile
 
 import common
@@ -139,6 +142,25 @@ def file_size_limit(limit):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return apply
+
+
+# The cases of no window (the zip, the unit tests, bbstro-record.exe and the files it
+# leaves): `--part console` runs these, which wait on wine more than they work and hold up
+# no screen, beside other tests; `--part desktop` the rest, alone on the machine, as keys,
+# pointer moves and screenshots are timed.
+CONSOLE_CASES = {
+    "test_zip_holds_the_programs_and_texts_and_the_exes_need_no_dll_and_carry_their_resources",
+    "test_unit_tests_of_the_core_pass_under_wine",
+    "test_recordings_are_byte_identical_to_the_linux_build",
+    "test_streams_to_standard_output_are_byte_identical",
+    "test_a_full_disk_or_ctrl_c_leaves_the_old_file_and_no_temporary",
+    "test_ctrl_c_keeps_its_status_when_a_thread_is_slow_to_end",
+    "test_a_directory_nobody_may_write_in_leaves_the_old_file",
+    "test_device_names_are_refused_by_name_before_recording_and_nul_discards",
+    "test_non_ascii_names_are_right_on_disk_and_in_messages",
+    "test_a_file_held_open_or_a_name_too_long_is_refused_before_recording_and_leaves_nothing",
+    "test_a_frame_held_open_in_an_old_folder_of_frames_is_refused_and_leaves_nothing",
+}
 
 
 class WindowsTest(common.ChildrenTestCase):
@@ -834,7 +856,13 @@ if __name__ == "__main__":
     parser.add_argument("--record", required=True, help="the Linux bbstro-record")
     parser.add_argument("--frames", required=True, help="the frame finder")
     parser.add_argument("--prefix", required=True, help="the wine prefix (made when missing)")
+    parser.add_argument("--part", choices=("console", "desktop"), help="only these cases (CONSOLE_CASES or the "
+                        "others); every case when not given")
     args, rest = parser.parse_known_args()
+    if args.part:
+        cases = unittest.TestLoader().getTestCaseNames(WindowsTest)
+        assert CONSOLE_CASES <= set(cases), "no such case: %s" % sorted(CONSOLE_CASES - set(cases))
+        rest += ["WindowsTest." + c for c in cases if (c in CONSOLE_CASES) == (args.part == "console")]
     ZIP, UNIT_TESTS, ICON, RECORD, FINDER, HELPER = (os.path.abspath(p) for p in (
         args.zip, args.unit_tests, args.icon, args.record, args.frames, args.helper))
     PREFIX = os.path.abspath(args.prefix)
