@@ -5,12 +5,12 @@
 
 #include "../tests/reference/reference_show.h"
 #include "driver/board_in_effect.h"
-#include "platform/start/board_start.h"
 #include "driver/driver.h"
 #include "export_yardstick.h"
 #include "platform/common/colour_registers.h"
 #include "platform/null/null_platform.h"
 #include "platform/record/writers.h"
+#include "platform/start/board_start.h"
 #include "render/shade.h"
 #include "tables/height_map.h"
 #include "tables/light_paths.h"

@@ -11,10 +11,10 @@
 
 #include "platform/common/colour_registers.h"
 #include "platform/common/pacing.h"
+#include "platform/common/text_screen.h"
 #include "platform/sdl/present.h"
 #include "platform/sdl/scale.h"
 #include "platform/window/keys.h"
-#include "platform/common/text_screen.h"
 
 namespace {
 

@@ -29,7 +29,6 @@ bool haveCurrent;
 std::string faults;  // "key\tmessage\n" for each fault of the values given last
 std::string answer;  // the text returned last
 
-
 int characters(std::string_view utf8) {
     int n = 0;
     for (std::size_t at = 0; at < utf8.size(); ++n) {
