@@ -1,8 +1,8 @@
 // sgr_cells_test.cpp -- the cells' writer read back as a screen reads it: in every style
-// (the ANSI file's, and bbstro-term's three depths with its characters in both charsets),
-// what a reader of the bytes sees is the cells, from a cleared screen and after changes,
-// wherever the block lies; a bright background only where iCE colours have one, and no
-// control byte but the escapes on a terminal.
+// (the ANSI file's and the terminal's three depths in both charsets), what a reader of
+// the bytes sees is the cells, from a cleared screen and after changes, wherever the
+// block lies; a bright background only where iCE colours have one, and no control byte
+// but the escapes on a terminal in code page 437.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,16 +10,11 @@
 #include <vector>
 
 #include "platform/common/sgr_cells.h"
-#include "platform/term/pictures.h"
 #include "text/cp437.h"
 
 namespace {
 
 constexpr uint8_t UPPER = 0xDF, LOWER = 0xDC, FULL = 0xDB;
-
-// A line's characters as bbstro-term writes them in either charset.
-void cp437(std::string& out, uint8_t code) { appendCellCharacter(out, code, Charset::CP437); }
-void utf8(std::string& out, uint8_t code) { appendCellCharacter(out, code, Charset::UTF8); }
 
 // A screen as a terminal (or an ANSI viewer with iCE colours) keeps it: what each cell
 // shows, as two colours (a block, a space) or a character in its pen.
@@ -120,11 +115,11 @@ struct ReadScreen {
                 at = k + 1;
                 continue;
             }
-            if (b < 0x20 && s.character) {
+            if (b < 0x20 && s.characters != SgrCharacters::FILE_CP437) {
                 fault = "control byte " + std::to_string(b) + " on a terminal";
                 return;
             }
-            if (s.blocks == SgrBlocks::UTF8) {
+            if (s.characters == SgrCharacters::UTF8) {
                 char32_t c = 0;
                 const int length = readUtf8(bytes, at, c);
                 if (length <= 0) {
@@ -145,11 +140,7 @@ struct ReadScreen {
 // shows as one; a terminal in code page 437 shows '?' for what it would take as a control.
 SgrCell seen(const SgrStyle& s, SgrCell c) {
     if (c.code == 0) return c.top == c.bottom ? SgrCell{c.top, c.top, 0} : c;
-    if (c.code < 0x20 && s.character && s.blocks == SgrBlocks::CP437) {
-        std::string shown;  // what the terminal's charset writes for what it would take as a control
-        s.character(shown, c.code);
-        c.code = static_cast<uint8_t>(shown.at(0));
-    }
+    if (c.code < 0x20 && s.characters == SgrCharacters::CP437) c.code = '?';
     if (c.code == UPPER) return {c.top, c.bottom, 0};
     if (c.code == LOWER) return {c.bottom, c.top, 0};
     if (c.code == FULL) return {c.top, c.top, 0};
@@ -178,7 +169,7 @@ SgrCell randomCell(const SgrStyle& s, std::mt19937& random) {
     if (pick(3) == 0) c.bottom = c.top;
     if (pick(5) == 0) {
         do c.code = static_cast<uint8_t>(1 + pick(255));
-        while (!s.character &&
+        while (s.characters == SgrCharacters::FILE_CP437 &&
                (c.code == 0x09 || c.code == 0x0A || c.code == 0x0D || c.code == 0x1A || c.code == 0x1B));
     }
     if (s.colours == SgrColours::SIXTEEN) {
@@ -193,13 +184,11 @@ TEST(SgrCells, EveryStyleReadsBackAsItsCells) {
         SgrStyle style;
         SgrBlock block;  // of a screen of 80x25 (the file: all of it)
     } cases[] = {
-        {"ANSI file", {SgrColours::ICE, SgrBlocks::CP437, SgrGaps::FIXED, nullptr}, {0, 0, 80, 25}},
-        {"16 colours, code page 437", {SgrColours::SIXTEEN, SgrBlocks::CP437, SgrGaps::BY_COST, cp437}, {6, 1, 67, 23}},
-        {"16 colours, UTF-8", {SgrColours::SIXTEEN, SgrBlocks::UTF8, SgrGaps::BY_COST, utf8}, {0, 0, 80, 25}},
-        {"256 colours", {SgrColours::TWO_FIFTY_SIX, SgrBlocks::UTF8, SgrGaps::BY_COST, utf8}, {3, 2, 40, 12}},
-        {"truecolour, code page 437",
-         {SgrColours::TRUECOLOUR, SgrBlocks::CP437, SgrGaps::BY_COST, cp437},
-         {1, 0, 78, 25}},
+        {"ANSI file", {SgrColours::ICE, SgrCharacters::FILE_CP437, SgrGaps::FIXED}, {0, 0, 80, 25}},
+        {"16 colours, code page 437", {SgrColours::SIXTEEN, SgrCharacters::CP437, SgrGaps::BY_COST}, {6, 1, 67, 23}},
+        {"16 colours, UTF-8", {SgrColours::SIXTEEN, SgrCharacters::UTF8, SgrGaps::BY_COST}, {0, 0, 80, 25}},
+        {"256 colours", {SgrColours::TWO_FIFTY_SIX, SgrCharacters::UTF8, SgrGaps::BY_COST}, {3, 2, 40, 12}},
+        {"truecolour, code page 437", {SgrColours::TRUECOLOUR, SgrCharacters::CP437, SgrGaps::BY_COST}, {1, 0, 78, 25}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <initializer_list>
 
+#include "text/cp437.h"
+
 namespace {
 
 // The three blocks as the screen takes them.
@@ -15,7 +17,9 @@ struct Glyphs {
 constexpr Glyphs UTF8_GLYPHS = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", 3};
 constexpr Glyphs CP437_GLYPHS = {"\xdf", "\xdc", "\xdb", 1};
 
-const Glyphs& glyphsOf(const SgrStyle& style) { return style.blocks == SgrBlocks::UTF8 ? UTF8_GLYPHS : CP437_GLYPHS; }
+const Glyphs& glyphsOf(const SgrStyle& style) {
+    return style.characters == SgrCharacters::UTF8 ? UTF8_GLYPHS : CP437_GLYPHS;
+}
 
 // A number in decimal (std::to_chars: snprintf's reading of its format was a tenth of a
 // terminal frame's work).
@@ -110,10 +114,17 @@ int32_t keptForeground(const SgrStyle& style, const SgrPen& pen, int32_t otherwi
 }
 
 void appendCharacter(std::string& out, const SgrStyle& style, uint8_t code) {
-    if (style.character)
-        style.character(out, code);
-    else
-        out += static_cast<char>(code);
+    switch (style.characters) {
+        case SgrCharacters::FILE_CP437:
+            out += static_cast<char>(code);
+            return;
+        case SgrCharacters::CP437:
+            out += static_cast<char>(code < 0x20 ? '?' : code);
+            return;
+        case SgrCharacters::UTF8:
+            appendUtf8(out, unicodeOfCp437(code));
+            return;
+    }
 }
 
 // One cell at the cursor, with as few pen changes as its two colours allow.

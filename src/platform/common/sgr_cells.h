@@ -29,12 +29,11 @@ enum class SgrColours {
     TRUECOLOUR,     // 24-bit (38;2 and 48;2)
 };
 
-// How the blocks are written: code page 437 bytes (a file, a DOS or BBS terminal) or UTF-8.
-enum class SgrBlocks { CP437, UTF8 };
-
-// How a line's character (code page 437) goes out: the backend's say, as it knows what the
-// other end takes.
-using SgrCharacterWriter = void (*)(std::string& out, uint8_t code);
+enum class SgrCharacters {
+    FILE_CP437,  // code page 437 bytes as they are (a file's controls are refused before)
+    CP437,       // code page 437 bytes, below 0x20 as '?' (a terminal takes those as controls)
+    UTF8,        // the characters' Unicode in UTF-8
+};
 
 // Unchanged cells between two that change, on the same row: written again rather than
 // moved over when there are at most four of them (FIXED: a file, where the bytes matter
@@ -45,9 +44,8 @@ enum class SgrGaps { FIXED, BY_COST };
 
 struct SgrStyle {
     SgrColours colours = SgrColours::ICE;
-    SgrBlocks blocks = SgrBlocks::CP437;
+    SgrCharacters characters = SgrCharacters::FILE_CP437;
     SgrGaps gaps = SgrGaps::FIXED;
-    SgrCharacterWriter character = nullptr;  // null: the code page 437 byte as it is
 };
 
 // The pen as the screen has it: -1 where not known (a cleared screen, or a file's start).

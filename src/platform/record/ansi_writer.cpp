@@ -18,7 +18,7 @@ constexpr char END_OF_FILE = 0x1A;
 
 // iCE colours, code page 437 as it is (what cannot go in is refused before), four cells of
 // gap at the most.
-constexpr SgrStyle FILE_STYLE = {SgrColours::ICE, SgrBlocks::CP437, SgrGaps::FIXED, nullptr};
+constexpr SgrStyle FILE_STYLE = {SgrColours::ICE, SgrCharacters::FILE_CP437, SgrGaps::FIXED};
 
 void putField(std::string& record, const std::string& text, size_t width, char pad) {
     std::string field = text.substr(0, width);

@@ -119,9 +119,6 @@ void split(int size, int parts, std::vector<int>& start, std::vector<int>& end) 
 void drawPictureCells(const Surface& screen, const ColourRegisters& colours);
 void sendChanges(std::string& out);
 
-// A line's character in the terminal's charset.
-void writeCharacter(std::string& out, uint8_t code) { appendCellCharacter(out, code, cells.charset); }
-
 // Writes the cells marked in `chosen` (and, where shorter than a cursor move, the cells
 // between them as they now are), bringing `sent` and the pen up to what was written.
 void writeChanges(std::string& out) {
@@ -141,9 +138,7 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, size_t
     const SgrColours pen = colours == CellColours::TRUECOLOUR      ? SgrColours::TRUECOLOUR
                            : colours == CellColours::TWO_FIFTY_SIX ? SgrColours::TWO_FIFTY_SIX
                                                                    : SgrColours::SIXTEEN;
-    cells.charset = charset;
-    cells.style = {pen, charset == Charset::CP437 ? SgrBlocks::CP437 : SgrBlocks::UTF8, SgrGaps::BY_COST,
-                   writeCharacter};
+    cells.style = {pen, charset == Charset::CP437 ? SgrCharacters::CP437 : SgrCharacters::UTF8, SgrGaps::BY_COST};
     if (cells.place.columns <= 0 || cells.place.rows <= 0) {
         error = "no cells to draw the picture in (" + std::to_string(cells.place.columns) + "x" +
                 std::to_string(cells.place.rows) + ")";

@@ -28,7 +28,7 @@ using Cell = SgrCell;
 struct CellSession {
     Placement place;
     CellColours depth = CellColours::SIXTEEN;
-    Charset charset = Charset::UTF8;
+    SgrStyle style;         // how the cells are written: the depth's pen, the charset, gaps by cost
     bool withText = false;  // the lines as characters at this placement
     size_t budget = 0;      // bytes a frame; 0: no limit
 
@@ -55,7 +55,6 @@ struct CellSession {
     std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
     std::vector<Cell> savedSent;
 
-    SgrStyle style;  // how the cells are written: the depth's pen, the charset's blocks, gaps by cost
-    SgrPen pen;      // as the terminal has it
+    SgrPen pen;  // as the terminal has it
 };
 extern CellSession cells;

@@ -113,5 +113,3 @@ inline std::array<int, 3> xtermChannels(int32_t index) {
 // colours take the text screen's cells (textModeCells) instead.
 void cellCharacters(const Surface& screen, const ColourRegisters& colours, const Placement& place, CellColours depth,
                     std::vector<CellCharacter>& characters);
-// The bytes of a code page 437 character as the terminal takes it.
-void appendCellCharacter(std::string& out, uint8_t code, Charset charset);
