@@ -8,7 +8,8 @@ DEPS ?= tools/install-deps.sh
 # the whole release build by then.
 RECORDER ?= record
 
-.PHONY: run record preview build test test-debian13 bench web deb windows deps clean check-format tidy
+.PHONY: run record preview build test test-builds test-web test-windows test-arm64 test-armhf test-debian13 bench web deb
+.PHONY: windows deps clean check-format tidy
 
 # Builds only the show, quietly (errors and warnings still show), then starts it. The show
 # ends with status 1 after its farewell, its normal end: make then ends quietly, with 0; any
@@ -40,14 +41,27 @@ test:
 	cmake --preset release
 	tools/tidy.sh build/release $(JOBS)
 	cmake --build --preset release -j $(JOBS)
-	$(MAKE) --no-print-directory DEPS=: RECORDER= web
-	$(MAKE) --no-print-directory DEPS=: RECORDER= windows
-	cmake --build --preset windows --target bbstro_tests bbstro-windows-helper -j $(JOBS)
+	$(MAKE) --no-print-directory -j4 --output-sync=target test-builds
 	cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm install --no-audit --no-fund; }
 	ctest --preset release -j $(JOBS)
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# make test's builds for the other systems, side by side (-j4 above): each spends much of
+# its time in configures that keep one core busy. Each takes half the cores, and its output
+# comes whole when it is done.
+HALF_JOBS = $(shell echo $$(( ($(JOBS) + 1) / 2 )))
+test-builds: test-web test-windows test-arm64 test-armhf
+test-web:
+	$(MAKE) --no-print-directory DEPS=: RECORDER= JOBS=$(HALF_JOBS) web
+test-windows:
+	$(MAKE) --no-print-directory DEPS=: RECORDER= JOBS=$(HALF_JOBS) windows
+	cmake --build --preset windows --target bbstro_tests bbstro-windows-helper -j $(HALF_JOBS)
+# The ARM Linux builds, with the core's unit tests, which the release tests run under qemu-user.
+test-arm64 test-armhf:
+	cmake --preset $(@:test-%=%)
+	cmake --build --preset $(@:test-%=%) --target all bbstro_tests bbstro_default_board_tests -j $(HALF_JOBS)
 
 # The whole of make test again on a fresh, minimal Debian 13 (debootstrap, kept in
 # build/debian13/; as root), with this tree copied in: tools/debian13.sh.
@@ -64,12 +78,12 @@ bench: build
 	python3 bench/ratios.py build/release
 
 # The web page and the editor: the show compiled to WebAssembly with Debian's emscripten
-# (preset web, in build/web-build/), giflib built for it from Debian's source package, the
-# poster and preview drawn by the host's bbstro-record (built first, unless RECORDER= says
-# make test has built it), into build/web/.
+# (preset web, in build/web-build/), giflib, libpng, zlib and libwebp built for it from
+# Debian's source packages, the poster and preview drawn by the host's bbstro-record (built
+# first, unless RECORDER= says make test has built it), into build/web/.
 web: $(RECORDER)
 	$(DEPS) web
-	tools/build-web-deps.sh build/web-deps
+	JOBS=$(JOBS) tools/build-web-deps.sh build/web-deps
 	cmake --preset web
 	cmake --build --preset web -j $(JOBS)
 
@@ -86,9 +100,14 @@ tidy:
 	tools/tidy.sh build/release $(JOBS)
 
 # The Debian package of this tree, with the board data of board.cmake: build/deb/bbstro_<version>_<arch>.deb.
+# ARCH=arm64 or ARCH=armhf cross-builds that architecture's package (its multiarch libraries
+# and qemu-user from tools/install-deps.sh ARCH). BOARD=FILE: with a board file's values over
+# board.cmake's (make deb BOARD=board.toml).
+ARCH ?=
+BOARD ?=
 deb:
-	$(DEPS) deb
-	tools/make-deb.sh build/deb
+	$(DEPS) $(or $(ARCH),deb)
+	tools/make-deb.sh $(if $(ARCH),--arch $(ARCH)) $(if $(BOARD),--board "$(BOARD)") build/deb
 
 # The Windows programs, cross-built with mingw-w64 and SDL2/giflib/libpng from Debian's
 # source packages (built once into build/windows-deps), zipped into build/windows/.

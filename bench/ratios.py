@@ -37,6 +37,13 @@ ratio("BM_DrawPage_Yardstick/0", "BM_DrawPage_Shipped/0", "drawPage pageA vs yar
 ratio("BM_DrawPage_Yardstick/1", "BM_DrawPage_Shipped/1", "drawPage pageB vs yardstick")
 ratio("BM_WholeFrame_Yardstick", "BM_WholeFrame_Shipped", "whole frame (shade+page+present) vs yardstick path")
 frame = fastest["BM_WholeFrame_Shipped"] / 120
+# An ARM build's frame (no AVX2): what 30 frames a second take of a core here, and of a board
+# computer's core at a tenth of this one's speed.
+for name, what in (("BM_WholeFrame_Portable", "portable (arm64's path)"),
+                   ("BM_WholeFrame_Scalar", "portable, not vectorised (armhf's)")):
+    arm = fastest[name] / 120
+    print("%-52s %6.2fx   (%.0f us a frame against %.0f us): 30 fps = %.1f %% of a core here, %.0f %% at a tenth" % (
+        "whole frame " + what + " vs shipped AVX2", arm / frame, arm, frame, arm * 30 / 1e4, arm * 30 / 1e3))
 print("%-52s %6.2f    of a whole frame (%.1f us)" % ("frame to 32-bit pixels (one lookup a pixel)",
                                                    fastest["BM_ScreenToPixels"] / frame, fastest["BM_ScreenToPixels"]))
 print("%-52s %6.0f us" % ("start-up, all tables", fastest["BM_StartUp"]))
@@ -79,6 +86,10 @@ if shutil.which("gifsicle"):
             "gif size vs gifsicle -O3 of it, 128 frames", os.path.getsize(ours) / os.path.getsize(optimised),
             os.path.getsize(ours) / 1000, os.path.getsize(optimised) / 1000))
 
+# The shareable formats (GIF, WebP, MP4) against gifsicle -O3 and img2webp: bench/shareable.py.
+subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "shareable.py"), build],
+               check=True)
+
 # bbstro-term: its own cost a frame (encode + write to /dev/null) against the frame's
 # render time, and what each mode sends a second at the show's 30 frames (80x25 for cells).
 for name, what in (("BM_Term_Sixel", "sixel"), ("BM_Term_Kitty", "kitty"), ("BM_Term_Cells16", "cells, 16 colours"),
@@ -108,6 +119,10 @@ print("%-52s %6.3fx   (%.0f us against %.0f us of processor time a frame)" % (
     "cells 80x25, 256 colours, default --rate vs before", caller / before, caller, before))
 print("%-52s %6.2f %%  of a core at 30 fps (before: %.1f %%)" % ("cells 80x25 for one caller", caller * 30 / 1e4,
                                                                 before * 30 / 1e4))
+# A door on a board computer at a tenth of a core here: armhf's frame and the caller's cells.
+door = fastest["BM_WholeFrame_Scalar"] / 120 + caller
+print("%-52s %6.0f us a frame: 30 fps = %.1f %% of a core here, %.0f %% of one at a tenth" % (
+    "door (armhf's frame + cells 80x25)", door, door * 30 / 1e4, door * 30 / 1e3))
 import resource
 import tempfile
 

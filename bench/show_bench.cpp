@@ -12,6 +12,7 @@
 #include "platform/record/writers.h"
 #include "platform/start/board_start.h"
 #include "render/shade.h"
+#include "scalar_frame.h"
 #include "tables/height_map.h"
 #include "tables/light_paths.h"
 #include "tables/light_table.h"
@@ -96,6 +97,37 @@ void BM_WholeFrame_Yardstick(benchmark::State& state) {
                                   lightPath2[show.pathIndex]);
             reference::drawPage(backBuffer, glyphTable, (show.frameCounter & PAGE_B_BIT) ? pageB : pageA);
             presentFrame();
+            keyEndsShow();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POSITIONS);
+}
+
+// The whole frame as an ARM build runs it: the portable shader and text, the AVX2 routines
+// never chosen; and the same with the vectoriser off (scalar_frame.cpp), as armhf's code is.
+void BM_WholeFrame_Portable(benchmark::State& state) {
+    tablesOnce();
+    for (auto _ : state) {
+        for (int k = 0; k < POSITIONS; ++k) {
+            ++show.frameCounter;
+            shadeFramePortable(backBuffer, heightMap, lightTable, lightPath1[show.pathIndex],
+                               lightPath2[show.pathIndex]);
+            for (const TextLine* line : (show.frameCounter & PAGE_B_BIT) ? pageB : pageA)
+                drawTextLinePortable(backBuffer, glyphTable, line, TEXT_COLOUR, SHADOW_COLOUR);
+            presentFrame();
+            keyEndsShow();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * POSITIONS);
+}
+
+void BM_WholeFrame_Scalar(benchmark::State& state) {
+    tablesOnce();
+    for (auto _ : state) {
+        for (int k = 0; k < POSITIONS; ++k) {
+            scalarFrame();
             keyEndsShow();
         }
         benchmark::ClobberMemory();
@@ -269,6 +301,8 @@ BENCHMARK(BM_DrawPage_Yardstick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawPage_Shipped)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFrame_Yardstick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFrame_Shipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrame_Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrame_Scalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenToPixels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoardFile)->Unit(benchmark::kMicrosecond);

@@ -46,7 +46,8 @@ function(_bbstro_board_tool font out)
                 message(FATAL_ERROR "bbstro-board-data could not be configured:\n${_out}")
             endif()
         endif()
-        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_dir}"
+        # Its four sources side by side: every configure of a new build folder waits for it.
+        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_dir}" --parallel 4
                         RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
         if(NOT _r EQUAL 0)
             message(FATAL_ERROR "bbstro-board-data could not be built:\n${_out}")

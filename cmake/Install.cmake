@@ -31,8 +31,22 @@ set(_icon_files "${_icons}/bbstro.ico")
 foreach(_size 16 22 24 32 48 64 128 256)
     list(APPEND _icon_files "${_icons}/hicolor/${_size}x${_size}/apps/${BBSTRO_APP_ID}.png")
 endforeach()
+set(_icon_recorder $<TARGET_FILE:bbstro-record>)
+if(CMAKE_CROSSCOMPILING)
+    # A cross build's recorder runs under the toolchain's emulator (qemu-user): one command
+    # for make-icons.sh.
+    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+        message(FATAL_ERROR "A cross build cuts its icons with its own bbstro-record: CMAKE_CROSSCOMPILING_EMULATOR "
+                            "(qemu-user, Debian package qemu-user-static) must run it")
+    endif()
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\" \"" _emulator)
+    set(_icon_recorder "${CMAKE_BINARY_DIR}/icons-recorder.sh")
+    file(GENERATE OUTPUT "${_icon_recorder}"
+         CONTENT "#!/bin/sh\nexec \"${_emulator}\" \"$<TARGET_FILE:bbstro-record>\" \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
 add_custom_command(OUTPUT ${_icon_files}
-    COMMAND "${PROJECT_SOURCE_DIR}/tools/make-icons.sh" $<TARGET_FILE:bbstro-record> "${_icons}"
+    COMMAND "${PROJECT_SOURCE_DIR}/tools/make-icons.sh" "${_icon_recorder}" "${_icons}"
     DEPENDS bbstro-record "${PROJECT_SOURCE_DIR}/tools/make-icons.sh"
     COMMENT "Cutting the icons from a frame of the show")
 add_custom_target(bbstro-icons ALL DEPENDS ${_icon_files})

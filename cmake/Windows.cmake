@@ -39,7 +39,7 @@ function(bbstro_windows_resources target description)
     add_dependencies(${target} bbstro_icon)
 endfunction()
 bbstro_windows_resources(bbstro "bbstro, the board's advertisement")
-bbstro_windows_resources(bbstro-record "bbstro-record, the show as GIF, PNG or raw frames")
+bbstro_windows_resources(bbstro-record "bbstro-record, the show as GIF, WebP, PNG or raw frames")
 bbstro_windows_resources(bbstro-scr "bbstro, the board's advertisement as a screensaver" bbstro.scr)
 
 # --- The zip: the programs (stripped), README.txt, board-keys.txt, the licence texts --

@@ -1,12 +1,12 @@
 # board_custom_tree_check.cmake -- the tests hold on a tree whose board.cmake holds another
 # valid board: a copy of the tree with a board of its own (a short name, CP437 decorations
 # typed in UTF-8, lines shorter and longer than designed) is configured and its unit tests
-# built and run, the default-board ones included (they still run on the defaults); and
-# that board's farewell is byte-exact. Then, for a table of boards, the same values built in
-# (board.cmake) and read at run time (a board file given to RECORD and FINDER, this build's
-# bbstro-record and frame finder) give the same 1920 raw frames and the same farewell bytes.
-# Run with cmake -DSOURCE_DIR=... -DWORK_DIR=... -DRECORD=... -DFINDER=... -P. Builds only what
-# it runs.
+# built and every unit test run, the default-board ones included (they still run on the
+# defaults) and those that run the programs; and that board's farewell is byte-exact. Then,
+# for a table of boards, the same values built in (board.cmake) and read at run time (a
+# board file given to a bbstro-record and frame finder built with every default) give the
+# same 1920 raw frames and the same farewell bytes. Run with cmake -DSOURCE_DIR=...
+# -DWORK_DIR=... -P.
 set(_tree "${WORK_DIR}/tree")
 set(_build "${WORK_DIR}/build")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -37,19 +37,19 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -S "${_tree}" -B "${_build}" -DCMAKE_
 if(NOT _r EQUAL 0)
     message(FATAL_ERROR "the custom board was refused:\n${_out}${_err}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j 4 --target bbstro_tests bbstro_default_board_tests
-                        bbstro-frame-finder bbstro-record
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j 4
                 RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 if(NOT _r EQUAL 0)
-    message(FATAL_ERROR "the custom board's tests do not build:\n${_out}${_err}")
+    message(FATAL_ERROR "the custom board's tree does not build:\n${_out}${_err}")
 endif()
-foreach(_tests bbstro_tests bbstro_default_board_tests)
-    execute_process(COMMAND "${_build}/tests/${_tests}" --gtest_brief=1 RESULT_VARIABLE _r OUTPUT_VARIABLE _out
-                    ERROR_VARIABLE _err)
-    if(NOT _r EQUAL 0)
-        message(FATAL_ERROR "${_tests} fails on the custom board:\n${_out}${_err}")
-    endif()
-endforeach()
+# Every unit test of the suite (GoogleTest's, named Suite.Case), the default-board ones
+# and those that run the programs included: each reads the board in effect, not the
+# stock texts.
+execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${_build}" -R "[.]" -j 4 --output-on-failure
+                RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+if(NOT _r EQUAL 0)
+    message(FATAL_ERROR "the unit tests fail on the custom board:\n${_out}${_err}")
+endif()
 execute_process(COMMAND "${_build}/tests/bbstro-frame-finder" --farewell OUTPUT_VARIABLE _farewell RESULT_VARIABLE _r)
 set(_expected ".ACME BBS [1] +00 1. \n\r.ACME BBS [2] +00 555 0199 9. \n\rCoded by nobody \n\r \n\r")
 if(NOT _r EQUAL 0 OR NOT _farewell STREQUAL _expected)
@@ -77,6 +77,20 @@ set(_board3
     "BBSTRO_DIAL_2|dial_2|+00 5550 19999" "BBSTRO_PAGE_A_13|page_a.line_13|WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"
     "BBSTRO_PAGE_B_15|page_b.line_15|.DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFEW")
 set(_env "${CMAKE_COMMAND}" -E env "XDG_CONFIG_HOME=${WORK_DIR}/no-config")  # no user's board file
+# A board file is read over the board built in: a recorder and a frame finder built with
+# every default read the files, whatever board.cmake this build was made with.
+file(WRITE "${_tree}/board.cmake" "# every default\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" "${_build}" RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+if(_r EQUAL 0)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j 4 --target bbstro-record bbstro-frame-finder
+                    RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+endif()
+if(NOT _r EQUAL 0)
+    message(FATAL_ERROR "the tree with every default does not build:\n${_out}${_err}")
+endif()
+file(COPY "${_build}/bbstro-record" "${_build}/tests/bbstro-frame-finder" DESTINATION "${WORK_DIR}/defaults")
+set(RECORD "${WORK_DIR}/defaults/bbstro-record")
+set(FINDER "${WORK_DIR}/defaults/bbstro-frame-finder")
 foreach(_board _board1 _board2 _board3)
     set(_cmake "")
     set(_toml "")

@@ -75,8 +75,52 @@ group = "ACiD"
 farewell_3 = 'literal \string'
 )",
      {}},
-    {"TOML syntax", "name = \"ACME\"\nmail = \"x\n", {{2, "", "not valid TOML"}}},
-    {"TOML syntax: a key twice", "name = \"A\"\nname = \"B\"\n", {{2, "", "not valid TOML"}}},
+    {"TOML syntax", "name = \"ACME\"\nworld_hq = [\"A\" \"B\"]\n", {{2, "", "a list of names is written"}}},
+    {"TOML syntax in the reader's words", "name = \"ACME\"\n[page_a\n", {{2, "", "not valid TOML"}}},
+    // The slips of an edit, said as what to do, on their line.
+    {"a quote not closed", "name = \"ACME\"\n\nmail = \"x\ndial_1 = \"1\"\n", {{3, "", "a quote is not closed"}}},
+    {"a single quote not closed", "farewell_3 = 'x\n", {{1, "", "a quote is not closed"}}},
+    {"a key twice", "name = \"A\"\n# again\nname = \"B\"\n", {{3, "name", "given twice (first on line 1)"}}},
+    {"a key of a table twice",
+     "[page_b]\nline_2 = \"A\"\nline_2 = \"B\"\n",
+     {{3, "line_2", "given twice (first on line 2)"}}},
+    {"text without quotes",
+     "author = \"A\"\nname = Nordlicht\n",
+     {{2, "name", "text goes in double quotes: name = \"Nordlicht\""}}},
+    {"text without quotes, a word of no number",
+     "[page_a]\nline_4 = Velmo BBS\n",
+     {{2, "line_4", "text goes in double quotes: line_4 = \"Velmo BBS\""}}},
+    {"a number without quotes",
+     "dial_1 = +49 431 555 0100\n",
+     {{1, "dial_1", "text goes in double quotes: dial_1 = \"+49 431 555 0100\""}}},
+    {"a list without its brackets",
+     "world_hq = NULL, VOID\n",
+     {{1, "world_hq", "names go in [ ], each in double quotes: world_hq = [\"A\", \"B\"]"}}},
+    {"a list of tables",
+     "[[page_a]]\nline_4 = \"x\"\n",
+     {{1, "page_a", "[[page_a]] makes a list of tables: page_a and page_b are the two tables"}}},
+    {"a table of no keys",
+     "[page_c]\nline_2 = \"y\"\n",
+     {{1, "page_c", "there is no such table: page_a and page_b are the two tables"}}},
+    // A README section pasted below the printed board's own: the paste's header is the line.
+    {"a table twice",
+     "[page_b]\nline_2 = \"A\"\n\n[page_b]\nline_15 = \"B\"\n",
+     {{4, "", "a second [page_b]: the keys of page_b are given from line 1 already"}}},
+    {"a table after its dotted keys",
+     "name = \"A\"\npage_b.line_2 = \"A\"\n[page_b]\nline_15 = \"B\"\n",
+     {{3, "", "a second [page_b]: the keys of page_b are given from line 2 already"}}},
+    {"UTF-16 without its byte order mark",
+     std::string("n\0a\0m\0e\0=\0\"\0X\0\"\0", 16),
+     {{0, "", "this file looks like UTF-16 without its byte order mark"}}},
+    {"UTF-16 big-endian without its mark",
+     std::string("\0n\0a\0m\0e\0=\0\"\0X\0\"", 16),
+     {{0, "", "this file looks like UTF-16 without its byte order mark"}}},
+    {"UTF-32 with its mark", std::string("\xFF\xFE\0\0n\0\0\0", 8), {{0, "", "this file is UTF-32"}}},
+    {"UTF-32 without", std::string("n\0\0\0a\0\0\0", 8), {{0, "", "this file is UTF-32"}}},
+    {"UTF-32 big-endian without", std::string("\0\0\0n\0\0\0a", 8), {{0, "", "this file is UTF-32"}}},
+    {"a NUL inside UTF-8 text is a control character",
+     std::string("name = \"A\0\"\n", 12),
+     {{1, "", "the control character U+0000"}}},
     {"not UTF-8", "name = \"A\"\nmail = \"\xFF\"\n", {{2, "", "not UTF-8 text"}}},
     {"text beyond ASCII without quotes",
      "# a comment may say \xC3\xB6\nname = F\xC3\xB6rde\n",
@@ -90,7 +134,7 @@ farewell_3 = 'literal \string'
      "nmae = \"A\"\n[page_a]\nline5 = \"x\"\n[page_c]\nline_2 = \"y\"\n",
      {{1, "nmae", "there is no such key (did you mean name?)"},
       {3, "page_a.line5", "(did you mean page_a.line_5?)"},
-      {4, "page_c", "there is no such key"}}},
+      {4, "page_c", "there is no such table"}}},
     {"wrong types",
      "name = 42\nmail = true\nworld_hq = \"NULL;VOID\"\nmore_1 = [\"A\", 2, \"C\"]\npage_a = \"x\"\ndial_1 = "
      "[\"+1\"]\n",
@@ -131,6 +175,47 @@ TEST(BoardFile, TableOfFiles) {
             EXPECT_NE(faults[k].rule.find(c.faults[k].rule), std::string::npos) << said;
         }
         if (faults.empty()) expectDrawsAsTheYardstick(board);
+    }
+}
+
+// A section pasted from the README into the printed board names the paste's header and the
+// line where the printed table starts; a key of 60 KB is quoted by its start and its size.
+TEST(BoardFile, APasteAndAPageOfKeyAreToldShort) {
+    const std::string printed = boardFileText(defaultBoardValues(), romFont8x8());
+    const std::vector<std::string_view> lines = [&] {
+        std::vector<std::string_view> all;
+        for (std::size_t at = 0; at < printed.size(); at = printed.find('\n', at) + 1)
+            all.push_back(std::string_view(printed).substr(at, printed.find('\n', at) - at));
+        return all;
+    }();
+    const auto header = std::find(lines.begin(), lines.end(), "[page_b]");
+    ASSERT_NE(header, lines.end()) << printed;
+    const int table = static_cast<int>(header - lines.begin()) + 1;
+    Board board;
+    BoardValues values;
+    std::vector<BoardFileFault> faults =
+        read(printed + "\n[page_b]\nline_15 = \".CaLL ThE F\xC3\xB6RDE.\"\n", board, values);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].line, static_cast<int>(lines.size()) + 2);  // after the blank line
+    EXPECT_EQ(faultLine("board.toml", faults[0]), "board.toml:" + std::to_string(lines.size() + 2) +
+                                                      ": a second [page_b]: the keys of page_b are given "
+                                                      "from line " +
+                                                      std::to_string(table) +
+                                                      " already; give each key once (put these with those, or change "
+                                                      "them there)");
+
+    const std::string k30(30000, 'k');
+    for (const auto& [text, bytes] : {std::pair{std::string(60000, 'k') + " = \"x\"\n", 60000},
+                                      {std::string("[").append(60000, 't').append("]\nx = 1\n"), 60000},
+                                      {"name = \"A\"\n" + k30 + " = \"x\"\n" + k30 + " = \"y\"\n", 30000},
+                                      {std::string("name = ").append(60000, 'N').append("\n"), 60000}}) {
+        SCOPED_TRACE(bytes);
+        faults = read(text, board, values);
+        ASSERT_FALSE(faults.empty());
+        const std::string said = faultLine("board.toml", faults[0]);
+        EXPECT_LT(said.size(), 240u) << said.substr(0, 300);
+        EXPECT_NE(said.find("\xE2\x80\xA6 (" + std::to_string(bytes) + " bytes)"), std::string::npos)
+            << said.substr(0, 300);
     }
 }
 
@@ -175,14 +260,15 @@ TEST(BoardFile, ThePrintedBoardReadsBackAsItself) {
 TEST(BoardFile, ThePrintedCommentsSayTheRules) {
     const std::string text = boardFileText(defaultBoardValues(), romFont8x8());
     std::map<std::string, std::string> commentOf;  // each key's comment, the line above it
-    std::string comment;
+    std::string comment, table;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find('\n', at);
         const std::string line = text.substr(at, end - at);
         at = end + 1;
         if (line.rfind("# ", 0) == 0) comment = line;
+        if (line.rfind('[', 0) == 0) table = line.substr(1, line.size() - 2) + ".";
         const std::size_t equals = line.find(" = ");
-        if (equals != std::string::npos && line[0] != '#') commentOf[line.substr(0, equals)] = comment;
+        if (equals != std::string::npos && line[0] != '#') commentOf[table + line.substr(0, equals)] = comment;
     }
     const std::string block = "\xE2\x96\x88";  // U+2588: ink in every column of its cell
     const auto faultsOf = [](const BoardValues& values, Board& board) {

@@ -2,7 +2,8 @@
 // programs: the places looked in (a link to nothing is passed over, a loop of links is
 // named), --print-board naming the file it read and refusing to print into it (with the
 // safe -o FILE, put in place whole), --check-board's note on a name that ends in "BBS",
-// --version in every program, and the faults' text screen of a program nobody reads.
+// --version in every program, a file at the largest size and one past, and the faults'
+// text screen of a program nobody reads.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/start/faults_screen.h"
+#include "text/board_file.h"
 
 namespace {
 
@@ -186,6 +188,25 @@ TEST_F(Place, CheckBoardNotesANameThatEndsInBbs) {
             says += "b.toml: note: name: the show adds \" BBS\" to the name itself (the title \".\xE2\x96\xA0 " +
                     c.name + " BBS \xE2\x96\xA0.\", the farewell \"" + c.name + " BBS\"): leave it out of the name\n";
         EXPECT_EQ(r.out, says);
+    }
+}
+
+// A file's size is looked at before it is read: one of the largest size a board file may
+// have is read (all comment here), one byte more is refused unread, by its size.
+TEST_F(Place, AFileAtTheLargestSizeIsReadAndOneByteMoreIsNot) {
+    for (const std::size_t size : {MAX_BOARD_FILE, MAX_BOARD_FILE + 1}) {
+        SCOPED_TRACE(size);
+        writeText(dir / "big.toml", std::string(size - 1, '#') + "\n");
+        const ProgramRun r = record({"--check-board", "big.toml"});
+        if (size == MAX_BOARD_FILE) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "big.toml: the board is fine\n");
+        } else {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "big.toml: " + std::to_string(size) +
+                                 " bytes: larger than any board file can be (at most " +
+                                 std::to_string(MAX_BOARD_FILE) + ")\n");
+        }
     }
 }
 

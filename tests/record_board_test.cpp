@@ -31,7 +31,10 @@ TEST(RecordBoard, PrintCheckAndRecordABoardFile) {
     const ToolRun printed = record({"--print-board", "--board", "own.toml"}, dir.path);
     ASSERT_EQ(printed.status, 0) << printed.err;
     EXPECT_NE(printed.out.find("\nname = \"F\xC3\xB6rde\"\n"), std::string::npos) << printed.out;
-    EXPECT_NE(printed.out.find("\npage_a.line_4 = \"\xE2\x95\x94\xE2\x95\x90 GeRmAnY"), std::string::npos);
+    // Under its table's header, as the file gave it.
+    const std::size_t table = printed.out.find("\n[page_a]\n");
+    ASSERT_NE(table, std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("\nline_4 = \"\xE2\x95\x94\xE2\x95\x90 GeRmAnY", table), std::string::npos);
     EXPECT_NE(printed.out.find("\ndial_1 = \"" + std::string(builtBoard().dial1) + "\"\n"),
               std::string::npos);  // the build's, kept
     writeText(dir.path + "/copy.toml", printed.out);

@@ -36,7 +36,7 @@ TEST(RecordCommandLine, BadCommandLinesNameTheOptionAndExit2) {
         {{"-o", "x.gif", "--colour"}, "--colour"},
         {{"--frames", "3"}, "--output"},
         {{"-o", "x.png", "--frames", "2"}, "--output"},
-        {{"-o", "x.mp4"}, "--output"},
+        {{"-o", "x.avi"}, "--output"},
         {{"-o", "-", "--format", "gif"}, "--format"},
         {{"-o", "show.gif", "--format", "png"}, "--format"},
         {{"-o", "show.GIF", "--format", "png"}, "--format"},

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # build-windows-deps.sh -- cross-builds the libraries the Windows programs link statically
-# (SDL2, giflib, libpng) from Debian's own source packages, with the mingw-w64 toolchain.
+# (SDL2, giflib, libpng, libwebp) from Debian's own source packages, with the mingw-w64 toolchain.
 #
 # Usage: tools/build-windows-deps.sh PREFIX
 #
-# PREFIX gets include/, lib/ and the CMake package files of SDL2, giflib, libpng and CLI11
+# PREFIX gets include/, lib/ and the CMake package files of SDL2, giflib, libpng, libwebp and CLI11
 # (header-only, copied from the host's libcli11-dev); zlib is Debian's libz-mingw-w64-dev.
 # The versions are pinned per Debian release (debian_source_pins in tools/debian-sources.sh);
 # PREFIX/versions records what was built, and a PREFIX that already holds it is left as it
@@ -18,7 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=tools/debian-sources.sh
 source "$root/tools/debian-sources.sh"
 debian_source_pins build-windows-deps.sh
-debian_sources_resolve build-windows-deps.sh SDL2_SOURCE GIFLIB_SOURCE LIBPNG_SOURCE
+debian_sources_resolve build-windows-deps.sh SDL2_SOURCE GIFLIB_SOURCE LIBPNG_SOURCE LIBWEBP_SOURCE
 mkdir -p "$1"
 prefix="$(cd "$1" && pwd)"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
@@ -26,19 +26,19 @@ triplet=x86_64-w64-mingw32
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # What was built, and how: the versions, the host's CLI11 and mingw-w64, this script and
 # the toolchain file (a change to either builds the libraries again).
-wanted="$SDL2_SOURCE $GIFLIB_SOURCE $LIBPNG_SOURCE cli11=$(dpkg-query -W -f='${Version}' libcli11-dev)
+wanted="$SDL2_SOURCE $GIFLIB_SOURCE $LIBPNG_SOURCE $LIBWEBP_SOURCE cli11=$(dpkg-query -W -f='${Version}' libcli11-dev)
 mingw=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix) zlib=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
 $(cd "$root" && sha256sum tools/build-windows-deps.sh tools/debian-sources.sh cmake/mingw-w64-x86_64.cmake)"
 
 if [ -f "$prefix/versions" ] && [ "$(cat "$prefix/versions")" = "$wanted" ]; then
     exit 0
 fi
-echo "Cross-building the Windows libraries into $prefix: $SDL2_SOURCE $GIFLIB_SOURCE $LIBPNG_SOURCE"
+echo "Cross-building the Windows libraries into $prefix: $SDL2_SOURCE $GIFLIB_SOURCE $LIBPNG_SOURCE $LIBWEBP_SOURCE"
 rm -rf "$prefix/bin" "$prefix/include" "$prefix/lib" "$prefix/share" "$prefix/licences" "$prefix/versions"
 mkdir -p "$prefix"
 
-debian_sources_start build-windows-deps.sh "to build SDL2, giflib and libpng for Windows"
-debian_sources_fetch build-windows-deps.sh "$SDL2_SOURCE" "$GIFLIB_SOURCE" "$LIBPNG_SOURCE"
+debian_sources_start build-windows-deps.sh "to build SDL2, giflib, libpng and libwebp for Windows"
+debian_sources_fetch build-windows-deps.sh "$SDL2_SOURCE" "$GIFLIB_SOURCE" "$LIBPNG_SOURCE" "$LIBWEBP_SOURCE"
 src() { debian_source_dir "$1"; }
 
 cross_cmake=(-G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
@@ -70,6 +70,17 @@ cmake -S "$(src libpng1.6)" -B "$work/build/libpng" "${cross_cmake[@]}" \
     cmake --install "$work/build/libpng" >>"$work/libpng.log" 2>&1 ||
     { tail -n 40 "$work/libpng.log" >&2; echo "build-windows-deps.sh: building libpng failed" >&2; exit 1; }
 
+# --- libwebp, static, with its own CMake: the library and libwebpmux (WebPAnimEncoder) --
+# Its programs are left out (they would want the host's image libraries); its threads are
+# kept, as Debian's build has them (the encoder's bytes do not depend on them).
+cmake -S "$(src libwebp)" -B "$work/build/libwebp" "${cross_cmake[@]}" -DBUILD_SHARED_LIBS=OFF \
+      -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF \
+      -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
+      -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON >"$work/libwebp.log" 2>&1 &&
+    cmake --build "$work/build/libwebp" -j "$jobs" >>"$work/libwebp.log" 2>&1 &&
+    cmake --install "$work/build/libwebp" >>"$work/libwebp.log" 2>&1 ||
+    { tail -n 40 "$work/libwebp.log" >&2; echo "build-windows-deps.sh: building libwebp failed" >&2; exit 1; }
+
 # --- CLI11: headers and its relocatable CMake package, from the host --------------------
 cp -r /usr/include/CLI "$prefix/include/"
 mkdir -p "$prefix/share/cmake"
@@ -80,6 +91,7 @@ mkdir -p "$prefix/licences"
 cp "$(src libsdl2)/LICENSE.txt" "$prefix/licences/SDL2.txt"
 cp "$gif/COPYING" "$prefix/licences/giflib.txt"
 cp "$(src libpng1.6)/LICENSE" "$prefix/licences/libpng.txt"
+cat "$(src libwebp)/COPYING" "$(src libwebp)/PATENTS" >"$prefix/licences/libwebp.txt"
 zcat -f /usr/share/doc/libz-mingw-w64-dev/copyright >"$prefix/licences/zlib.txt"
 
 echo "$wanted" >"$prefix/versions"

@@ -6,8 +6,9 @@
 # neither read for state nor changed.
 
 # The source packages the Windows and web libraries are built from, pinned per Debian
-# release (read from /etc/os-release): SDL2_SOURCE, GIFLIB_SOURCE, LIBPNG_SOURCE as
-# name=version. On a release that is neither 12 nor 13 it says so, and the newest versions
+# release (read from /etc/os-release): SDL2_SOURCE, GIFLIB_SOURCE, LIBPNG_SOURCE, ZLIB_SOURCE,
+# LIBWEBP_SOURCE as name=version (a bare name: the newest version the sources offer). On a
+# release that is neither 12 nor 13 it says so, and the newest versions
 # its sources offer are taken (debian_sources_resolve). $1: the calling script's name.
 debian_source_pins() {
     local id version_id pretty
@@ -18,17 +19,24 @@ debian_source_pins() {
         debian:12)
             SDL2_SOURCE="libsdl2=2.26.5+dfsg-1"
             GIFLIB_SOURCE="giflib=5.2.1-2.5+deb12u1"
-            LIBPNG_SOURCE="libpng1.6=1.6.39-2+deb12u5" ;;
+            LIBPNG_SOURCE="libpng1.6=1.6.39-2+deb12u5"
+            # zlib1g is 1.2.13.dfsg-1+deb12u1, whose one change is to minizip: the same deflate.
+            ZLIB_SOURCE="zlib=1:1.2.13.dfsg-1"
+            LIBWEBP_SOURCE="libwebp=1.2.4-0.2+deb12u1" ;;
         debian:13)
             SDL2_SOURCE="libsdl2=2.32.4+dfsg-1"
             GIFLIB_SOURCE="giflib=5.2.2-1+deb13u1"
-            LIBPNG_SOURCE="libpng1.6=1.6.48-1+deb13u6" ;;
+            LIBPNG_SOURCE="libpng1.6=1.6.48-1+deb13u6"
+            ZLIB_SOURCE="zlib"
+            LIBWEBP_SOURCE="libwebp=1.5.0-0.1" ;;
         *)
             echo "$1: $pretty is neither Debian 12 nor 13, whose source versions are pinned:" \
                  "building the newest versions its sources offer" >&2
             SDL2_SOURCE="libsdl2"
             GIFLIB_SOURCE="giflib"
-            LIBPNG_SOURCE="libpng1.6" ;;
+            LIBPNG_SOURCE="libpng1.6"
+            ZLIB_SOURCE="zlib"
+            LIBWEBP_SOURCE="libwebp" ;;
     esac
 }
 

@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # install-deps.sh -- installs the Debian packages a make target needs, when any is missing.
-# Usage: tools/install-deps.sh build|test|web|windows|lint|deb|bench
+# Usage: tools/install-deps.sh build|test|web|windows|lint|deb|bench|arm64|armhf|debian13
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libsdl2-dev libsdl2-gfx-dev libgif-dev libpng-dev libcli11-dev libtomlplusplus-dev
-       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev)
-e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 python3-pil tmux xterm kitty ansilove gifsicle)
-# The web page: emscripten, giflib's Debian source package for it (dpkg-dev unpacks it), and
-# the browser tests' Node.js and Chromium.
+       libgtest-dev libgmock-dev libbenchmark-dev libx11-dev imagemagick libsixel-dev libchafa-dev zlib1g-dev
+       libwebp-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 python3-pil tmux xterm kitty ansilove gifsicle
+     ffmpeg)
+# The web page: emscripten, the Debian source packages of giflib, libpng, zlib and libwebp
+# for it (dpkg-dev unpacks them), and the browser tests' Node.js and Chromium.
 web=(emscripten dpkg-dev nodejs npm python3 chromium)
 # The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
 # unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
 # thread's end under wine) to test them.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick groff-base
          wine64 googletest strace)
+# The ARM Linux programs and packages (presets arm64 and armhf, make deb ARCH=...): Debian's
+# cross compilers, the architecture's libraries through multiarch (cross_arch adds the
+# architecture to dpkg first), and qemu-user to run the programs and tests on this machine;
+# build-essential too, which a cross package build asks for as the build machine's own.
+cross_set() {
+    local a=$1
+    cross=(crossbuild-essential-"$a" qemu-user-static debhelper dpkg-dev build-essential imagemagick)
+    for p in libsdl2-dev libgif-dev libpng-dev libsixel-dev zlib1g-dev libx11-dev libwebp-dev libavformat-dev \
+             libavcodec-dev libswscale-dev libavutil-dev libgtest-dev libgmock-dev pkg-config; do
+        cross+=("$p:$a")
+    done
+}
+cross_arch=""
 # The board file fuzzer: the release's own clang (tools/clang-of-release.sh), its libFuzzer
 # and its sanitizer runtimes (in libclang-rt-N-dev since clang 16, in clang-N's own before).
 fuzz=()
@@ -27,10 +42,11 @@ fuzz_packages() {
 debian13=(debootstrap)
 # The format check and the static analysis (make check-format, make tidy).
 lint=(git clang-format clang-tidy)
-# make bench: the terminal peer the cells are measured against (mpv --vo=tct).
-bench=(mpv)
+# make bench: the terminal peer the cells are measured against (mpv --vo=tct); img2webp and
+# gifsicle, the WebP's and the GIF's peers; ffmpeg for the MP4's PSNR; apngasm for the APNG beside them.
+bench=(mpv webp gifsicle ffmpeg apngasm)
 # The Debian package (make deb).
-deb=(debhelper dpkg-dev build-essential)
+deb=(debhelper dpkg-dev build-essential python3)  # python3 (3.11 or later, tomllib): make deb BOARD=
 # The package's checks and the screensaver under the real daemon.
 package=(lintian desktop-file-utils appstream man-db xscreensaver)
 
@@ -44,9 +60,16 @@ case "${1:-build}" in
     lint) wanted=("${build[@]}" "${lint[@]}") ;;
     deb) wanted=("${build[@]}" "${deb[@]}") ;;
     bench) wanted=("${build[@]}" "${bench[@]}") ;;
+    arm64|armhf) cross_set "$1"; cross_arch=$1; wanted=("${build[@]}" "${cross[@]}") ;;
     debian13) wanted=("${debian13[@]}") ;;
-    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint, deb, bench or debian13)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown set '$1' (build, test, web, windows, lint, deb, bench, arm64, armhf or debian13)" >&2; exit 2 ;;
 esac
+# make test builds both ARM architectures too.
+if [ "${1:-build}" = test ]; then
+    cross_set arm64; wanted+=("${cross[@]}")
+    cross_set armhf; wanted+=("${cross[@]}")
+    cross_arch="arm64 armhf"
+fi
 
 missing=()
 for p in "${wanted[@]}"; do
@@ -92,5 +115,10 @@ apt_get() {
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+# A foreign architecture's packages come through multiarch: dpkg is told of it once (apt-get
+# update then fetches its package lists beside the machine's own).
+for a in $cross_arch; do
+    dpkg --print-foreign-architectures | grep -qx "$a" || $sudo dpkg --add-architecture "$a"
+done
 apt_get $sudo apt-get update -qq
 apt_get $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -28,6 +28,40 @@ bool isTableOfSettings(std::string_view prefix) {
     return false;
 }
 
+// The tables a board file has, as "page_a and page_b" (the part before the dot of each
+// dotted key).
+std::string tablesOfSettings() {
+    std::vector<std::string> tables;
+    for (const BoardSetting& s : SETTINGS) {
+        const std::string_view key = s.key;
+        const std::size_t dot = key.find('.');
+        if (dot != std::string_view::npos &&
+            std::find(tables.begin(), tables.end(), key.substr(0, dot)) == tables.end())
+            tables.emplace_back(key.substr(0, dot));
+    }
+    std::string said;
+    for (std::size_t k = 0; k < tables.size(); ++k)
+        said += (k == 0 ? "" : k + 1 == tables.size() ? " and " : ", ") + tables[k];
+    return said;
+}
+
+// A text from the file as a message quotes it: a pasted page of text is cut to its start, so
+// that the message still fits a screen.
+constexpr std::size_t QUOTED_CHARS = 40;
+
+std::string excerpt(std::string_view text, std::size_t most = QUOTED_CHARS) {
+    std::size_t at = 0;
+    std::size_t chars = 0;
+    while (at < text.size() && chars < most) {
+        char32_t c = 0;
+        const int n = readUtf8(text, at, c);
+        at += n ? static_cast<std::size_t>(n) : 1;
+        ++chars;
+    }
+    if (at >= text.size()) return std::string(text);
+    return std::string(text.substr(0, at)) + "\u2026 (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string kindOf(const toml::node& node) {
     switch (node.type()) {
         case toml::node_type::string:
@@ -64,13 +98,23 @@ void readTable(const toml::table& table, const std::string& prefix, Reading& r) 
         const int line = lineOf(key.source()) ? lineOf(key.source()) : lineOf(node.source());
         const std::optional<Setting> s = settingOfKey(name);
         if (!s) {
-            if (node.is_table() && isTableOfSettings(name + ".")) {
+            const bool ours = isTableOfSettings(name + ".");
+            if (node.is_table() && ours) {
                 readTable(*node.as_table(), name + ".", r);
-                continue;
+            } else if (node.is_array_of_tables() && ours) {
+                r.faults.push_back({line, 0, name,
+                                    "[[" + name + "]] makes a list of tables: " + tablesOfSettings() +
+                                        " are the two tables, each written once as [" + name + "]"});
+            } else if (node.is_table() || node.is_array_of_tables()) {
+                r.faults.push_back(
+                    {line, 0, excerpt(name), "there is no such table: " + tablesOfSettings() + " are the two tables"});
+            } else if (name.size() > QUOTED_CHARS) {  // no key is as long: none is near it
+                r.faults.push_back({line, 0, excerpt(name), "there is no such key"});
+            } else {
+                r.faults.push_back(
+                    {line, 0, name,
+                     std::string("there is no such key (did you mean ") + nearestName(name, NameSet::FileKeys) + "?)"});
             }
-            r.faults.push_back(
-                {line, 0, name,
-                 std::string("there is no such key (did you mean ") + nearestName(name, NameSet::FileKeys) + "?)"});
             continue;
         }
         r.lines[*s] = line;
@@ -241,6 +285,126 @@ bool utf8OfUtf16(std::string_view text, std::string& out) {
     return true;
 }
 
+// A file's lines, each without its line end; line n is lines[n - 1].
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string_view trimmedView(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// The name in quotes of a TOML error's description ("... table 'page_b'").
+std::string quotedName(std::string_view description) {
+    const std::size_t open = description.find('\'');
+    const std::size_t close = description.rfind('\'');
+    return open != std::string_view::npos && close > open ? std::string(description.substr(open + 1, close - open - 1))
+                                                          : std::string();
+}
+
+// The first line before `before` that gives a key of table `table` or starts it.
+int firstLineOfTable(const std::vector<std::string_view>& lines, const std::string& table, int before) {
+    for (int n = 1; n < before && n <= static_cast<int>(lines.size()); ++n) {
+        const std::string_view line = trimmedView(lines[n - 1]);
+        if (line.rfind("[" + table + "]", 0) == 0 || line.rfind(table + ".", 0) == 0) return n;
+    }
+    return 0;
+}
+
+// The first line before `before` that gives `key` (as "key =" or "key=").
+int firstLineOfKey(const std::vector<std::string_view>& lines, const std::string& key, int before) {
+    for (int n = 1; n < before && n <= static_cast<int>(lines.size()); ++n) {
+        const std::string_view line = trimmedView(lines[n - 1]);
+        if (line.rfind(key, 0) == 0 && trimmedView(line.substr(key.size())).rfind('=', 0) == 0) return n;
+    }
+    return 0;
+}
+
+// The TOML reader's error as the commonest slips of an edit are best told: in the words of
+// what to do, on the line where it is done. Other errors keep the reader's own words.
+BoardFileFault syntaxFault(std::string_view text, const toml::parse_error& e) {
+    const std::string_view description = e.description();
+    const int line = lineOf(e.source());
+    const std::vector<std::string_view> lines = linesOf(text);
+    const std::string_view here = line >= 1 && line <= static_cast<int>(lines.size()) ? lines[line - 1] : "";
+    const auto has = [&](std::string_view part) { return description.find(part) != std::string_view::npos; };
+    if (has("cannot redefine existing table")) {
+        const std::string table = quotedName(description);
+        const int first = firstLineOfTable(lines, table, line);
+        return {line, 0, "",
+                "a second [" + excerpt(table) + "]: the keys of " + excerpt(table) + " are given" +
+                    (first ? " from line " + std::to_string(first) : std::string(" above")) +
+                    " already; give each key once (put these with those, or change them there)"};
+    }
+    if (has("cannot redefine existing")) {
+        // The key as the line gives it: the reader's description may cut a long one.
+        const std::size_t equals = here.find('=');
+        const std::string key = equals != std::string_view::npos ? std::string(trimmedView(here.substr(0, equals)))
+                                                                 : quotedName(description);
+        const std::size_t dot = key.rfind('.');
+        const int first = firstLineOfKey(lines, key, line) ? firstLineOfKey(lines, key, line)
+                          : dot != std::string::npos       ? firstLineOfKey(lines, key.substr(dot + 1), line)
+                                                           : 0;
+        return {line, 0, excerpt(key),
+                "given twice" + (first ? " (first on line " + std::to_string(first) + ")" : std::string()) +
+                    ": give each key once"};
+    }
+    if (has("parsing string") || has("parsing literal string") || has("parsing multi-line")) {
+        if (has("control characters") || has("end-of-file"))
+            return {line, 0, "",
+                    "a quote is not closed: a text ends on its line with the quote it starts with "
+                    "(name = \"F\u00f6rde\")"};
+    }
+    // key = Nordlicht, dial_1 = +49 431 555: a value without quotes on the line of the error
+    // (every value of a board is a text or a list of texts, so quotes are what is missing).
+    const std::size_t equals = here.find('=');
+    if (equals != std::string_view::npos) {
+        const std::string_view key = trimmedView(here.substr(0, equals));
+        const std::string_view value = trimmedView(here.substr(equals + 1));
+        const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+        });
+        if (bare && !value.empty() && std::string_view("\"'[{#").find(value[0]) == std::string_view::npos) {
+            const std::optional<Setting> s = settingOfKey(key);
+            if (s && SETTINGS[*s].names)
+                return {line, 0, excerpt(key),
+                        "names go in [ ], each in double quotes: " + excerpt(key) + " = [\"A\", \"B\"]"};
+            return {line, 0, excerpt(key),
+                    "text goes in double quotes: " + excerpt(key) + " = \"" + excerpt(value) + "\""};
+        }
+    }
+    if (has("parsing array") && has("expected comma or closing"))
+        return {line, static_cast<int>(e.source().begin.column), "",
+                "a list of names is written [\"A\", \"B\"]: a comma between names and ] at its end"};
+    return {line, static_cast<int>(e.source().begin.column), "",
+            "not valid TOML: " + excerpt(description, 4 * QUOTED_CHARS)};
+}
+
+// Text in an encoding other than UTF-8 that a board file could not be read as: UTF-32, or
+// UTF-16 without its byte order mark (a NUL byte beside each ASCII one). "" when none.
+std::string otherEncoding(std::string_view text) {
+    const auto nul = [&](std::size_t i) { return i < text.size() && text[i] == '\0'; };
+    if (text.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
+        text.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4) ||
+        (text.size() >= 4 && !nul(0) && nul(1) && nul(2) && nul(3)) ||
+        (text.size() >= 4 && nul(0) && nul(1) && nul(2) && !nul(3)))
+        return "this file is UTF-32: a board file is UTF-8 (save it as UTF-8)";
+    if (text.size() >= 2 && nul(0) != nul(1))
+        return "this file looks like UTF-16 without its byte order mark: a board file is UTF-8 (save it as UTF-8)";
+    return "";
+}
+
 }  // namespace
 
 std::vector<BoardFileFault> readBoardFile(std::string_view text, const BoardValues& base, const uint8_t* font,
@@ -250,6 +414,7 @@ std::vector<BoardFileFault> readBoardFile(std::string_view text, const BoardValu
         return {{0, 0, "",
                  std::to_string(text.size()) + " bytes: larger than any board file can be (at most " +
                      std::to_string(MAX_BOARD_FILE) + ")"}};
+    if (const std::string other = otherEncoding(text); !other.empty()) return {{0, 0, "", other}};
     std::string fromUtf16;
     if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {  // UTF-16, as PowerShell writes
         if (!utf8OfUtf16(text, fromUtf16)) return {{0, 0, "", "not valid UTF-16 text (a board file is UTF-8)"}};
@@ -259,9 +424,7 @@ std::vector<BoardFileFault> readBoardFile(std::string_view text, const BoardValu
     if (BoardFileFault fault = lexicalFault(text); fault.line) return {fault};
     toml::parse_result parsed = toml::parse(text);
     if (!parsed) {
-        const toml::parse_error& e = parsed.error();
-        return {{lineOf(e.source()), static_cast<int>(e.source().begin.column), "",
-                 "not valid TOML: " + std::string(e.description())}};
+        return {syntaxFault(text, parsed.error())};
     }
     Reading r{values, {}, {}};
     readTable(parsed.table(), "", r);
@@ -290,10 +453,35 @@ std::string boardFileText(const BoardValues& values, const uint8_t* font) {
         "# page 437 (box drawing, blocks, accented letters); values the terminal prints too (the\n"
         "# dial-up numbers, the farewell's lines) printable ASCII without \"$\". A text shorter or\n"
         "# longer than the designed one keeps the line's designed centre. Check a file with\n"
-        "# bbstro-record --check-board board.toml.\n";
+        "# bbstro-record --check-board board.toml. The keys after a [table] line are its own, up to\n"
+        "# the next one (line_4 under [page_a] is page_a.line_4); each key is given once.\n";
+    // The keys of no table first, then each table under its [header], as the README writes
+    // them: a section pasted from there has the form of the file's own.
+    std::vector<int> order;
+    std::vector<std::string> tables;
     for (int i = 0; i < SETTING_COUNT; ++i) {
+        const std::string_view key = SETTINGS[i].key;
+        if (key.find('.') == std::string_view::npos) {
+            order.push_back(i);
+        } else if (std::find(tables.begin(), tables.end(), key.substr(0, key.find('.'))) == tables.end()) {
+            tables.emplace_back(key.substr(0, key.find('.')));
+        }
+    }
+    for (const std::string& table : tables)
+        for (int i = 0; i < SETTING_COUNT; ++i)
+            if (std::string_view(SETTINGS[i].key).rfind(table + ".", 0) == 0) order.push_back(i);
+    std::string table;
+    for (const int i : order) {
         const auto setting = static_cast<Setting>(i);
         const BoardSetting& b = SETTINGS[i];
+        std::string_view key = b.key;
+        if (const std::size_t dot = key.find('.'); dot != std::string_view::npos) {
+            if (key.substr(0, dot) != table) {
+                table = key.substr(0, dot);
+                s += "\n[" + table + "]\n";
+            }
+            key.remove_prefix(dot + 1);
+        }
         std::string limit;
         if (b.names) {
             const PageLine& line = PAGE_LINES[pageLineOf(setting)];
@@ -309,7 +497,7 @@ std::string boardFileText(const BoardValues& values, const uint8_t* font) {
         if (setting == NAME) s += "; its ASCII form is the farewell's unless farewell_name gives one";
         if (setting == FAREWELL_NAME) s += "; empty: the name's own ASCII form (\"ö\" as \"oe\", \"é\" as \"e\")";
         if (setting == AUTHOR || setting == GROUP) s += "; empty when not given";
-        s.append("\n").append(b.key).append(" = ");
+        s.append("\n").append(key).append(" = ");
         if (b.names) {
             s += "[";
             for (std::size_t k = 0; k < values.values[i].size(); ++k)

@@ -12,23 +12,28 @@ window another program made and ends when that window goes; /c and no argument s
 in a message box; other arguments are refused. bbstro-record.exe refuses device names
 (CON, nul.gif, com1.gif...), a file or old frame held open by another program and names
 too long, before recording, and leaves nothing behind; non-ASCII names are right on disk
-and in messages.
+and in messages, on a console (wine's, on a terminal) as to a pipe.
 bbstro.exe shows exactly a frame of the show in a real window (wine's own Windows display
 driver on Xvfb, with a window manager); a bare modifier does not end it; a key, closing the
 window and Ctrl+C do, with exit status 1 and the farewell byte for byte. bbstro-record.exe
-writes the same GIF, PNG, raw and RGB bytes as the Linux bbstro-record for the same
+writes the same GIF, PNG, WebP, raw and RGB bytes as the Linux bbstro-record for the same
 arguments, to a file (replacing an old one) and to standard output; a full disk, Ctrl+C
 and a read-only directory leave the old file and no temporary one, and Ctrl+C ends with its
 status even when the machine is slow (the recorder under strace). The core's unit tests,
 cross-built, run under wine too, so that a difference of the Windows C runtime shows where
 it starts.
 
-The wine prefix is made once (wineboot, a few seconds) and kept under build/.
+The wine prefix is made once (wineboot, a few seconds) and kept under build/. The cases
+run in two parts (--part console, --part desktop), which share the prefix: the desktop
+part runs alone, so the two never run at once.
 """
 import argparse
 import os
+import pty
 import pwd
+import re
 import resource
+import select
 import shutil
 import signal
 import struct
@@ -36,6 +41,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import zipfile
 
 import common
@@ -138,6 +144,25 @@ def file_size_limit(limit):
     return apply
 
 
+# The cases of no window (the zip, the unit tests, bbstro-record.exe and the files it
+# leaves): `--part console` runs these, which wait on wine more than they work and hold up
+# no screen, beside other tests; `--part desktop` the rest, alone on the machine, as keys,
+# pointer moves and screenshots are timed.
+CONSOLE_CASES = {
+    "test_zip_holds_the_programs_and_texts_and_the_exes_need_no_dll_and_carry_their_resources",
+    "test_unit_tests_of_the_core_pass_under_wine",
+    "test_recordings_are_byte_identical_to_the_linux_build",
+    "test_streams_to_standard_output_are_byte_identical",
+    "test_a_full_disk_or_ctrl_c_leaves_the_old_file_and_no_temporary",
+    "test_ctrl_c_keeps_its_status_when_a_thread_is_slow_to_end",
+    "test_a_directory_nobody_may_write_in_leaves_the_old_file",
+    "test_device_names_are_refused_by_name_before_recording_and_nul_discards",
+    "test_non_ascii_names_are_right_on_disk_and_in_messages",
+    "test_a_file_held_open_or_a_name_too_long_is_refused_before_recording_and_leaves_nothing",
+    "test_a_frame_held_open_in_an_old_folder_of_frames_is_refused_and_leaves_nothing",
+}
+
+
 class WindowsTest(common.ChildrenTestCase):
     def dir(self, name):
         path = os.path.join(self.tmp, name)
@@ -148,7 +173,7 @@ class WindowsTest(common.ChildrenTestCase):
         with zipfile.ZipFile(ZIP) as z:
             names = sorted(n.split("/", 1)[1] for n in z.namelist() if not n.endswith("/"))
         for wanted in ("bbstro.exe", "bbstro-record.exe", "bbstro.scr", "README.txt", "board-keys.txt", "LICENSE.txt",
-                       "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/zlib.txt",
+                       "licences/SDL2.txt", "licences/giflib.txt", "licences/libpng.txt", "licences/libwebp.txt", "licences/zlib.txt",
                        "licences/font-SDL2_gfx.txt", "licences/mingw-w64.txt"):
             self.assertIn(wanted, names)
         self.assertEqual([n for n in names if n.lower().endswith(".dll")], [])
@@ -549,7 +574,11 @@ class WindowsTest(common.ChildrenTestCase):
                            (["--frames", "5", "-o", "show.raw"], "show.raw"),
                            (["--frames", "2", "--scale", "3", "--format", "rgb", "-o", "show.data"], "show.data"),
                            (["--start", "30", "-o", "ad.ans"], "ad.ans"),
-                           (["--start", "60", "--frames", "6", "-o", "ad.ANS"], "ad.ANS")):
+                           (["--start", "60", "--frames", "6", "-o", "ad.ANS"], "ad.ANS"),
+                           # libwebp cross-built from Debian's source encodes as Debian's own
+                           # does, across the page change (frame 64) and upscaled.
+                           (["--start", "60", "--frames", "8", "-o", "show.webp"], "show.webp"),
+                           (["--frames", "3", "--scale", "2", "--aspect", "--format", "webp", "-o", "big"], "big")):
             with self.subTest(args=args):
                 (_, linux), (_, windows) = self.record_both(args, name, old=b"the old show")
                 self.assertEqual(tree(windows), tree(linux))
@@ -559,6 +588,13 @@ class WindowsTest(common.ChildrenTestCase):
             self.assertEqual(sorted(tree(windows)), ["frames/frame-0001.png", "frames/frame-0002.png",
                                                      "frames/frame-0003.png"])
             self.assertEqual(tree(windows), tree(linux))
+
+    def test_no_mp4_on_windows_refused_by_name_before_any_frame(self):
+        where = self.dir("no-mp4")
+        r = self.record_windows(["--frames", "100000", "-o", "show.mp4"], where, timeout=60)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn(b"--format mp4: this bbstro-record is built without FFmpeg: it writes no MP4", r.stderr)
+        self.assertEqual(os.listdir(where), [])
 
     def test_streams_to_standard_output_are_byte_identical(self):
         # Frames 8-10 hold colour index 10, an LF byte, that a text-mode stream would
@@ -717,6 +753,59 @@ class WindowsTest(common.ChildrenTestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("cannot write Größe\\show.gif: its directory".encode(), r.stderr)
 
+    def on_a_console(self, program, args, where):
+        """The program with a console for its standard handles: wine makes one when they are a
+        terminal, and writes what reaches the console to that terminal in UTF-8."""
+        master, slave = pty.openpty()
+        proc = subprocess.Popen([WINE, exe(program), *args], stdin=slave, stdout=slave, stderr=slave,
+                                env=wine_env(DISPLAY="", LANG="C.UTF-8", LC_ALL="C.UTF-8"), cwd=where)
+        os.close(slave)
+        seen = b""
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([master], [], [], 1)
+            if not ready:
+                if proc.poll() is not None:
+                    break
+                continue
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's last holder has gone
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        status = proc.wait(timeout=30)
+        # The console's own cursor moves and its line breaks at the 80th column go; the text stays.
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", seen).replace(b"\r", b"").replace(b"\n", b"")
+        return status, text.decode("utf-8", errors="replace")
+
+    def test_messages_on_a_console_are_right_in_any_script_and_bytes_to_a_pipe(self):
+        where = self.dir("console")
+        with open(os.path.join(where, "F\u00f6rde \u6771\u4eac.toml"), "w", encoding="utf-8") as f:
+            f.write('name = "A"\nnmae = "B"\n')
+        name = "F\u00f6rde \u6771\u4eac"
+        cases = (
+            ("bbstro-record.exe", ["--check-board", name + ".toml"], 2,
+             "%s.toml:2: nmae: there is no such key (did you mean name?)\n" % name),
+            ("bbstro-record.exe", ["--frames", "1", "-o", name + "\\show.gif"], 1,
+             "bbstro-record: cannot write %s\\show.gif: its directory" % name),
+            ("bbstro.exe", [name + ".txt"], 2,
+             "bbstro: %s.txt: not a board file (a board file's name ends in .toml; see bbstro --help)\n" % name),
+        )
+        for program, args, status, said in cases:
+            with self.subTest(program=program, args=args, to="console"):
+                got, text = self.on_a_console(program, args, where)
+                self.assertEqual(got, status, text)
+                self.assertIn(said.replace("\n", ""), text)
+            with self.subTest(program=program, args=args, to="pipe"):
+                r = subprocess.run([WINE, exe(program), *args], env=wine_env(), cwd=where, capture_output=True,
+                                   timeout=120)
+                self.assertEqual(r.returncode, status, r.stderr)
+                # The bytes as they are (standard error is in text mode: CR LF line ends).
+                self.assertIn(said.encode("utf-8"), r.stderr.replace(b"\r\n", b"\n"))
+
     def test_a_file_held_open_or_a_name_too_long_is_refused_before_recording_and_leaves_nothing(self):
         where = self.old_file_in("held")
         holder = self.hold_open(os.path.join(where, "show.gif"))
@@ -767,7 +856,13 @@ if __name__ == "__main__":
     parser.add_argument("--record", required=True, help="the Linux bbstro-record")
     parser.add_argument("--frames", required=True, help="the frame finder")
     parser.add_argument("--prefix", required=True, help="the wine prefix (made when missing)")
+    parser.add_argument("--part", choices=("console", "desktop"), help="only these cases (CONSOLE_CASES or the "
+                        "others); every case when not given")
     args, rest = parser.parse_known_args()
+    if args.part:
+        cases = unittest.TestLoader().getTestCaseNames(WindowsTest)
+        assert CONSOLE_CASES <= set(cases), "no such case: %s" % sorted(CONSOLE_CASES - set(cases))
+        rest += ["WindowsTest." + c for c in cases if (c in CONSOLE_CASES) == (args.part == "console")]
     ZIP, UNIT_TESTS, ICON, RECORD, FINDER, HELPER = (os.path.abspath(p) for p in (
         args.zip, args.unit_tests, args.icon, args.record, args.frames, args.helper))
     PREFIX = os.path.abspath(args.prefix)

@@ -126,6 +126,44 @@ class XtermTest(unittest.TestCase):
         xdotool("key", "a")
         self.assertEqual(int(self.file("status")), 1)
 
+    def test_a_door_finds_the_callers_charset(self):
+        # Through DOOR.SYS, which implies a board's CP437 terminal: xterm in UTF-8 is found
+        # to be one (a UTF-8 character moves its cursor one column) and gets UTF-8 blocks;
+        # xterm in a single-byte charset (Latin-1) moves two and gets the PC's bytes.
+        self.xterm.terminate()
+        self.xterm.wait()
+        drop = os.path.join(self.dir, "DOOR.SYS")
+        lines = {1: "COM1:", 2: "38400", 4: "1", 19: "60", 20: "GR"}
+        with open(drop, "w") as f:
+            f.write("".join(lines.get(n, "x") + "\r\n" for n in range(1, 53)))
+        for name, options, utf8 in (("UTF-8", ["-u8"], True), ("Latin-1", ["+u8", "-en", "ISO8859-1"], False)):
+            with self.subTest(charset=name):
+                for f in ("status", "sent"):
+                    if os.path.exists(os.path.join(self.dir, f)):
+                        os.unlink(os.path.join(self.dir, f))
+                env = x_env()
+                env["LANG"] = env["LC_ALL"] = "C.UTF-8" if utf8 else "C"
+                xterm = subprocess.Popen(
+                    ["xterm", *options, "-geometry", "80x25", "-title", self.title + "-" + name, "-e",
+                     sys.executable, os.path.abspath(__file__), "--relay", self.dir, TERM_PROGRAM, "--door", drop,
+                     "--raw", "--mode", "cells", "--seconds", "3"],
+                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    self.assertEqual(int(self.file("status", 20)), 1)
+                finally:
+                    xterm.wait(10)
+                with open(os.path.join(self.dir, "sent"), "rb") as f:
+                    sent = f.read()
+                self.assertIn(b"\x1b[6n", sent)
+                utf8_blocks = sent.count(b"\xe2\x96\x80") + sent.count(b"\xe2\x96\x84")
+                pc_blocks = sent.count(b"\xdf") + sent.count(b"\xdc")
+                if utf8:
+                    self.assertGreater(utf8_blocks, 100)
+                    self.assertEqual(pc_blocks, 0)
+                else:
+                    self.assertEqual(utf8_blocks, 0)
+                    self.assertGreater(pc_blocks, 100)
+
     def test_sixel_picture_is_exact_and_a_key_ends_it(self):
         window = self.window()
         self.file("pid")
@@ -240,15 +278,17 @@ class TmuxInXtermTest(unittest.TestCase):
         self.assertEqual(int(self.file("status")), 1)
 
 
-def relay(directory, program):
-    """In xterm: the program on one end of a socket pair, the pty joined to the other, as
-    a board's telnet server joins a caller; its status noted in `directory`."""
+def relay(directory, program, *args):
+    """In xterm: the program (with `args`) on one end of a socket pair, the pty joined to
+    the other, as a board's telnet server joins a caller; what it sent and its status
+    noted in `directory`."""
     import select
     import socket
     import termios
     import tty
     ours, theirs = socket.socketpair()
-    child = subprocess.Popen([program], stdin=theirs, stdout=theirs)
+    child = subprocess.Popen([program, *args], stdin=theirs, stdout=theirs)
+    sent = open(os.path.join(directory, "sent"), "wb")
     theirs.close()
     saved = termios.tcgetattr(0)
     tty.setraw(0)
@@ -260,18 +300,20 @@ def relay(directory, program):
                 if not data:
                     break
                 os.write(1, data)
+                sent.write(data)
             if 0 in ready:
                 ours.sendall(os.read(0, 4096))
     finally:
         termios.tcsetattr(0, termios.TCSADRAIN, saved)
         ours.close()
+        sent.close()
         with open(os.path.join(directory, "status"), "w") as f:
             f.write(str(child.wait()))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "--relay":
-        relay(sys.argv[2], sys.argv[3])
+    if len(sys.argv) >= 4 and sys.argv[1] == "--relay":
+        relay(sys.argv[2], sys.argv[3], *sys.argv[4:])
         sys.exit(0)
     parser = argparse.ArgumentParser()
     parser.add_argument("--term", required=True)

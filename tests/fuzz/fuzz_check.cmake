@@ -41,8 +41,8 @@ set(_corpus "${WORK_DIR}/corpus")
 file(REMOVE_RECURSE "${_seeds}")
 file(MAKE_DIRECTORY "${_seeds}" "${_corpus}")
 file(READ "${SOURCE_DIR}/README.md" _readme)
-# A ; would split a block in two as a CMake list: held as a mark until the block is written.
-string(REPLACE ";" "@SEMICOLON@" _readme "${_readme}")
+# A ; in a block would split CMake's list of blocks: kept out of the way until each is written.
+string(REPLACE ";" "<semicolon>" _readme "${_readme}")
 string(REGEX MATCHALL "```toml\n[^`]*```" _blocks "${_readme}")
 list(LENGTH _blocks _count)
 if(_count EQUAL 0)
@@ -53,7 +53,7 @@ foreach(_block IN LISTS _blocks)
     math(EXPR _n "${_n} + 1")
     string(REGEX REPLACE "^```toml\n" "" _block "${_block}")
     string(REGEX REPLACE "```$" "" _block "${_block}")
-    string(REPLACE "@SEMICOLON@" ";" _block "${_block}")
+    string(REPLACE "<semicolon>" ";" _block "${_block}")
     file(WRITE "${_seeds}/readme-${_n}.toml" "${_block}")
     execute_process(COMMAND "${RECORD}" --check-board "${_seeds}/readme-${_n}.toml" RESULT_VARIABLE _r
                     OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
@@ -64,7 +64,9 @@ endforeach()
 execute_process(COMMAND "${RECORD}" --print-board OUTPUT_FILE "${_seeds}/printed.toml" RESULT_VARIABLE _r)
 file(WRITE "${_seeds}/syntax.toml" "name = \"x\n[page_a\nline_4 = 5\n")
 file(WRITE "${_seeds}/types.toml" "name = [1, 2]\nworld_hq = \"A\"\n[[page_b]]\nline_2 = {a = 1}\n")
-file(WRITE "${_seeds}/crlf.toml" "\xEF\xBB\xBFname = \"\xC3\x85land\"\r\ndistro_1 = [\"A\", \"B\", \"C\", \"D\"]\r\n")
+# CMake has no \x escapes: the byte order mark made of its bytes.
+string(ASCII 239 187 191 _bom)
+file(WRITE "${_seeds}/crlf.toml" "${_bom}name = \"Åland\"\r\ndistro_1 = [\"A\", \"B\", \"C\", \"D\"]\r\n")
 
 execute_process(COMMAND "${_build}/bbstro-board-fuzz" -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048
                         -max_len=4096 -print_final_stats=1 "${_corpus}" "${_seeds}"

@@ -58,7 +58,13 @@ class ManPages(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         printed = subprocess.run([RECORD, "--print-board"], capture_output=True, text=True, timeout=60,
                                  env=dict(os.environ, XDG_CONFIG_HOME="/nonexistent")).stdout
-        keys = re.findall(r"(?m)^([a-z][a-z0-9_.]*) = ", printed)
+        keys, table = [], ""  # "table.key" for a key under a [table] line
+        for line in printed.splitlines():
+            header = re.match(r"\[([a-z0-9_]+)\]$", line)
+            table = header.group(1) + "." if header else table
+            key = re.match(r"([a-z][a-z0-9_.]*) = ", line)
+            if key:
+                keys.append(table + key.group(1))
         self.assertGreater(len(keys), 20)
         text = r.stdout.replace("\u2010", "-")
         for key in keys:

@@ -9,7 +9,8 @@ icons have their sizes; the screensaver hack links to the program; the installed
 bbstro-record, unpacked from the package, writes the same GIF as the tested build's; the
 installed programs read the machine's board file, /etc/bbstro/board.toml, and a user's own
 wins over it; only the package just built is left in the output folder; and a package of
-another board (a copy of the tree with another name, built with `make deb`) sorts after
+another board (a copy of the tree with another name in board.cmake and a board file's
+values over it, built with `make deb BOARD=FILE`; a bad board file refused by name) sorts after
 the stock one and installs over it in a dpkg root and database of the test's own: dpkg
 records the new version, the root holds the new package's files and nothing else, its
 bbstro-record has the other name, and a purge leaves the root empty.
@@ -25,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 SOURCE = RECORD = WORK = None
@@ -56,6 +58,9 @@ def long_options(text):
 
 def setUpModule():
     global deb, root
+    # The other board's package is built meanwhile (AnotherBoard): two builds side by side
+    # take less time than one after the other.
+    other_board.start()
     out = os.path.join(WORK, "deb")
     os.makedirs(out)
     open(os.path.join(out, "bbstro_0.9_amd64.deb"), "w").close()  # an earlier build's, to be gone
@@ -113,9 +118,8 @@ class Package(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         for key in ("name", "farewell_name", "page_a.line_4", "mail", "node", "dial_1", "dial_2", "world_hq",
                     "polish_hq_1", "distro_4", "more_2", "page_b.line_15", "farewell_4", "author", "group"):
-            # An entry's heading names a key alone, among others (more_1, more_2) or as the
-            # end of a run (distro_1 .. distro_4).
-            self.assertRegex(r.stdout, r"(?m)^ *(?:[\w.]+(?:, | \.\. ))*(%s)\b" % re.escape(key),
+            # A key heads a paragraph of its own or shares one (distro_1 .. distro_4, more_1, more_2).
+            self.assertRegex(r.stdout, r"(?m)^ {0,7}(?:[a-z][^\n]*)?\b(%s)\b" % re.escape(key),
                              "board.toml(5) has no key " + key)
         env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
         for name, page in pages.items():
@@ -211,44 +215,101 @@ def tree_of(top):
     return found
 
 
-def board_name(program):
-    # A board file of a comment alone: the name built in, whatever /etc/bbstro or the user's
-    # folder holds (an empty one in effect is refused by --print-board, as a > to it makes).
-    no_keys = os.path.join(WORK, "no-keys-board.toml")
-    with open(no_keys, "w") as f:
-        f.write("# nothing but the board built in\n")
-    r = run(program, "--board", no_keys, "--print-board")
+def board_built_in(program):
+    # A board file of no keys: the board built in, whatever /etc/bbstro or the user's folder holds.
+    # (An empty one is refused, since a shell's > to the file in effect leaves it so.)
+    empty = os.path.join(WORK, "no-keys-board.toml")
+    with open(empty, "w") as f:
+        f.write("# no keys: the board built in\n")
+    r = run(program, "--board", empty, "--print-board")
     assert r.returncode == 0, r.stderr
-    m = re.search(r'^name = "(.*)"$', r.stdout, re.M)
-    assert m, r.stdout
+    return r.stdout
+
+
+def board_name(program):
+    m = re.search(r'^name = "(.*)"$', board_built_in(program), re.M)
+    assert m, "no name printed"
     return m.group(1)
 
 
-class AnotherBoard(unittest.TestCase):
-    """A sysop's package: a copy of the tree with another board name, built with `make deb`."""
+# The board file a sysop's package is built with (make deb BOARD=...), over the tree's
+# board.cmake: a line of a table and a list of names, quoted as a board file quotes.
+OTHER_BOARD_FILE = ('# the package\'s own\nworld_hq = ["NULL", "V\\\\O"]\n'
+                    '[page_b]\nline_15 = "FROM \\"THE\\" FILE $HOME"\n')
 
-    @classmethod
-    def setUpClass(cls):
-        cls.tree = os.path.join(WORK, "other-board")
-        subprocess.run([os.path.join(SOURCE, "tools", "copy-sources.sh"), SOURCE, cls.tree], check=True)
+
+class OtherBoard:
+    """A sysop's package: a copy of the tree with another board name, built with `make deb`
+    in a thread of its own, started with the module's stock package."""
+
+    def start(self):
+        self.error = None
+        self.thread = threading.Thread(target=self.build)
+        self.thread.start()
+
+    def build(self):
+        try:
+            self.prepare()
+        except Exception as e:  # said by AnotherBoard's set-up, in the test's own thread
+            self.error = e
+
+    def prepare(self):
+        self.tree = os.path.join(WORK, "other-board")
+        subprocess.run([os.path.join(SOURCE, "tools", "copy-sources.sh"), SOURCE, self.tree], check=True)
         probe = os.path.join(WORK, "probe")
-        cls.stock_version = run(os.path.join(cls.tree, "tools", "make-deb.sh"), "--version", probe)
-        board_file = os.path.join(cls.tree, "board.cmake")
+        self.stock_version = run(os.path.join(self.tree, "tools", "make-deb.sh"), "--version", probe)
+        board_file = os.path.join(self.tree, "board.cmake")
         with open(board_file, encoding="utf-8") as f:
             board = f.read()
         with open(board_file, "w", encoding="utf-8") as f:
             f.write(re.sub(r'board_setting\(BBSTRO_NAME "[^"]*"\)', 'board_setting(BBSTRO_NAME "ANOTHER")', board))
-        cls.probed_version = run(os.path.join(cls.tree, "tools", "make-deb.sh"), "--version", probe)
-        r = run("make", "-C", cls.tree, "DEPS=:", "deb")
+        self.probed_version = run(os.path.join(self.tree, "tools", "make-deb.sh"), "--version", probe)
+        self.board_file = os.path.join(WORK, "sysop's board.toml")
+        with open(self.board_file, "w", encoding="utf-8") as f:
+            f.write(OTHER_BOARD_FILE)
+        with open(board_file, encoding="utf-8") as f:
+            self.board_cmake = f.read()
+        r = run("make", "-C", self.tree, "DEPS=:", "deb", "BOARD=" + self.board_file)
         if r.returncode != 0:
             raise RuntimeError("make deb of another board failed:\n" + r.stdout[-4000:] + r.stderr[-4000:])
-        out = os.path.join(cls.tree, "build", "deb")
+        out = os.path.join(self.tree, "build", "deb")
         debs = [f for f in os.listdir(out) if f.endswith(".deb")]
         assert len(debs) == 1, debs
-        cls.deb = os.path.join(out, debs[0])
-        cls.version = debs[0].split("_")[1]
-        cls.unpacked = tempfile.mkdtemp(prefix="unpacked-other.", dir=WORK)
-        subprocess.run(["dpkg", "-x", cls.deb, cls.unpacked], check=True)
+        self.deb = os.path.join(out, debs[0])
+        self.version = debs[0].split("_")[1]
+        self.unpacked = tempfile.mkdtemp(prefix="unpacked-other.", dir=WORK)
+        subprocess.run(["dpkg", "-x", self.deb, self.unpacked], check=True)
+
+
+other_board = OtherBoard()
+
+
+class AnotherBoard(unittest.TestCase):
+    """A sysop's package: a copy of the tree with another board name in its board.cmake and a
+    board file's values over it, built with `make deb BOARD=FILE`."""
+
+    @classmethod
+    def setUpClass(cls):
+        other_board.thread.join()
+        if other_board.error:
+            raise other_board.error
+        for name in ("tree", "stock_version", "probed_version", "board_file", "board_cmake", "deb", "version",
+                     "unpacked"):
+            setattr(cls, name, getattr(other_board, name))
+
+    def test_a_bad_board_file_is_refused_by_name_and_builds_nothing(self):
+        bad = os.path.join(WORK, "bad board.toml")
+        for text, said in (('nmae = "X"\n', "nmae: there is no such key"),
+                           ('name = Nordlicht\n', "not valid TOML"),
+                           ('more_1 = ["A;B", "C", "D"]\n', 'more_1: a name with ";" cannot be built in')):
+            with self.subTest(said=said):
+                with open(bad, "w", encoding="utf-8") as f:
+                    f.write(text)
+                r = run("make", "-C", self.tree, "DEPS=:", "deb", "BOARD=" + bad)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn("make deb: %s: %s" % (bad, said), r.stderr)
+                out = os.path.join(self.tree, "build", "deb")
+                self.assertEqual(sorted(f for f in os.listdir(out) if not f.startswith("bbstro_")), [])
 
     def test_its_version_sorts_after_the_stock_one(self):
         for probed in (self.stock_version, self.probed_version):
@@ -313,7 +374,13 @@ class AnotherBoard(unittest.TestCase):
         # file of the stock package stays behind; and the database owns every path of it.
         self.assertEqual(tree_of(inst), tree_of(self.unpacked))
         self.assertEqual(owned(), sorted(tree_of(inst)))
-        self.assertEqual(board_name(recorder), "ANOTHER")
+        self.assertEqual(board_name(recorder), "ANOTHER")  # board.cmake's
+        # The board file's, taken literally; the tree's board.cmake is as it was.
+        printed = board_built_in(recorder)
+        self.assertIn('\nworld_hq = ["NULL", "V\\\\O"]\n', printed)
+        self.assertIn('\nline_15 = "FROM \\"THE\\" FILE $HOME"\n', printed[printed.index("\n[page_b]\n"):])
+        with open(os.path.join(self.tree, "board.cmake"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), self.board_cmake)
         dpkg("--verify", "bbstro")
 
         dpkg("--purge", "bbstro")

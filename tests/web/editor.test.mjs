@@ -1,7 +1,8 @@
 // editor.test.mjs -- the board editor and the shared show in a real browser (Debian's
 // Chromium, headless, driven by playwright-core), against the native programs: every
 // frame compared is bbstro-record's for the same board file, every refusal is worded as
-// bbstro-record --check-board words it, the GIF is bbstro-record's byte for byte.
+// bbstro-record --check-board words it, the GIF and the PNGs are bbstro-record's byte for
+// byte, and so is the WebP where the recorder writes one.
 //
 //   node editor.test.mjs --site DIR --record BBSTRO_RECORD
 import { test, after, before } from "node:test";
@@ -200,37 +201,156 @@ test("board.toml, the PNGs, the GIF and the farewell taken away are the programs
   const native = path.join(work, "native.gif");
   execFileSync(args.record, ["--board", toml, "-o", native]);
   assert.ok(readFileSync(gif).equals(readFileSync(native)), "the editor's GIF is not bbstro-record's");
-  // Each page's PNG: the pixels of bbstro-record's frame.
-  for (const [button, frame] of [["#save-page-a", 30], ["#save-page-b", 94]]) {
+  // Each page's PNG and the link preview (the first page at 4:3), byte for byte
+  // bbstro-record's indexed PNG of the same frame.
+  for (const [button, frame, aspect] of [["#save-page-a", 30, false], ["#save-page-b", 94, false],
+                                         ["#save-preview", 30, true]]) {
     const png = await take(button);
-    const pixels = await page.evaluate(async (bytes) => {
-      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: "image/png" }));
-      const c = new OffscreenCanvas(320, 200);
-      c.getContext("2d").drawImage(image, 0, 0);
-      return Array.from(c.getContext("2d").getImageData(0, 0, 320, 200).data);
-    }, Array.from(readFileSync(png)));
-    assert.equal(differing({ pixels }, nativeFrame(toml, frame)), 0, `${button}: not frame ${frame}`);
+    const nativePng = path.join(work, `native-${frame}-${aspect}.png`);
+    execFileSync(args.record, ["--board", toml, "--start", String(frame), "--frames", "1", "--format", "png",
+                               ...(aspect ? ["--aspect"] : []), "-o", nativePng]);
+    assert.ok(readFileSync(png).equals(readFileSync(nativePng)), `${button}: not bbstro-record's PNG of frame ${frame}`);
   }
-  // The link preview: bbstro-record's first page at 4:3, pixel for pixel.
-  const preview = await take("#save-preview");
-  const nativePreview = path.join(work, "native-preview.png");
-  execFileSync(args.record, ["--board", toml, "--start", "30", "--frames", "1", "--aspect", "-o", nativePreview]);
-  const previewDiffers = await page.evaluate(async ([a, b]) => {
-    const pixelsOf = async (bytes) => {
-      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: "image/png" }));
-      const c = new OffscreenCanvas(image.width, image.height);
-      c.getContext("2d").drawImage(image, 0, 0);
-      return { width: image.width, height: image.height, data: c.getContext("2d").getImageData(0, 0, image.width, image.height).data };
-    };
-    const [x, y] = [await pixelsOf(a), await pixelsOf(b)];
-    if (x.width !== y.width || x.height !== y.height) return `${x.width}x${x.height}, not ${y.width}x${y.height}`;
-    let n = 0;
-    for (let i = 0; i < x.data.length; i++) if (x.data[i] !== y.data[i]) n++;
-    return n;
-  }, [Array.from(readFileSync(preview)), Array.from(readFileSync(nativePreview))]);
-  assert.equal(previewDiffers, 0, "the link preview is not bbstro-record's --aspect frame 30");
+  // And what a browser decodes of the first page is the recorder's frame.
+  const pixels = await page.evaluate(async (bytes) => {
+    const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: "image/png" }));
+    const c = new OffscreenCanvas(320, 200);
+    c.getContext("2d").drawImage(image, 0, 0);
+    return Array.from(c.getContext("2d").getImageData(0, 0, 320, 200).data);
+  }, Array.from(readFileSync(path.join(work, "page-a.png"))));
+  assert.equal(differing({ pixels }, nativeFrame(toml, 30)), 0, "page-a.png does not decode to frame 30");
   const farewell = readFileSync(await take("#save-farewell"), "latin1");
   assert.match(farewell, /^\.FoRDE BBS \[1\] /);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Whether this bbstro-record writes WebP (--format webp).
+const recorderWritesWebp = () => /\bwebp\b/.test(spawnSync(args.record, ["--help"], { encoding: "utf8" }).stdout);
+
+test("the animated WebP: loaded only when asked, every frame the recorder's, at 30 fps; a bar shows how far", async () => {
+  const { page, errors } = await openEditor();
+  const fetched = [];
+  page.on("request", (r) => fetched.push(path.basename(new URL(r.url()).pathname)));
+  await fieldOf(page, "name").locator("input").fill("WéBP");
+  // A first page's PNG loads the export module, not the WebP's.
+  await Promise.all([page.waitForEvent("download"), page.click("#save-page-a")]);
+  assert.ok(fetched.includes("bbstro-export.wasm") && !fetched.includes("bbstro-webp.wasm"), fetched.join(" "));
+  // Every change of the bar and the status line, as they happen.
+  await page.evaluate(() => {
+    window.seen = { values: [], labels: [], said: [], shown: [] };
+    const bar = document.getElementById("export-progress");
+    new MutationObserver(() => {
+      window.seen.values.push(bar.value);
+      window.seen.labels.push(document.getElementById("making-label").textContent);
+    }).observe(bar, { attributes: true, attributeFilter: ["value"] });
+    new MutationObserver(() => window.seen.shown.push(!document.getElementById("making").hidden))
+      .observe(document.getElementById("making"), { attributes: true, attributeFilter: ["hidden"] });
+    new MutationObserver(() => window.seen.said.push(document.getElementById("take-away-status").textContent))
+      .observe(document.getElementById("take-away-status"), { childList: true, characterData: true, subtree: true });
+  });
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save-webp")]);
+  assert.equal(download.suggestedFilename(), "bbstro.webp");
+  const webp = path.join(work, "editor.webp");
+  await download.saveAs(webp);
+  assert.ok(fetched.includes("bbstro-webp.wasm"));
+  const seen = await page.evaluate(() => window.seen);
+  // The bar: shown, labelled with the file, rising frame by frame to all 128, hidden at the end.
+  assert.deepEqual(seen.shown, [true, false]);
+  assert.ok(seen.values.length >= 8, `the bar moved ${seen.values.length} times`);
+  assert.deepEqual([...seen.values].sort((x, y) => x - y), seen.values, "the bar went back");
+  assert.equal(seen.values.at(-1), 128);
+  assert.ok(seen.labels.every((l) => l === "Making bbstro.webp"), seen.labels.join(" | "));
+  // Said to a screen reader each quarter, not each frame; then the file saved.
+  const quarters = seen.said.filter((t) => / of 128 frames/.test(t));
+  assert.deepEqual(quarters.map((t) => /^Making bbstro\.webp: (\d+) of 128/.exec(t)?.[1]), ["32", "64", "96"]);
+  assert.equal(seen.said.at(-1), "bbstro.webp saved.");
+  // Every frame, as Chromium decodes it, is bbstro-record's frame of the same board; the
+  // frames last 33, 33, 34 ms in turn, and it loops.
+  const board = fileOf("webp.toml", 'name = "WéBP"\n');
+  const decoded = await page.evaluate(async (bytes) => {
+    const decoder = new ImageDecoder({ data: new Uint8Array(bytes), type: "image/webp" });
+    await decoder.tracks.ready;
+    const track = decoder.tracks.selectedTrack;
+    const frames = [];
+    for (let i = 0; i < track.frameCount; i++) {
+      const { image } = await decoder.decode({ frameIndex: i });
+      const c = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+      c.getContext("2d").drawImage(image, 0, 0);
+      const rgba = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      const rgb = new Uint8Array((rgba.length / 4) * 3);
+      let opaque = true;
+      for (let p = 0; p < rgba.length / 4; p++) {
+        rgb.set(rgba.subarray(4 * p, 4 * p + 3), 3 * p);
+        opaque &&= rgba[4 * p + 3] === 255;
+      }
+      const hash = Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", rgb)));
+      frames.push({ size: `${c.width}x${c.height}`, ms: image.duration / 1000, opaque, hash: hash.map((b) => b.toString(16).padStart(2, "0")).join("") });
+      image.close();
+    }
+    return { frames, loops: track.repetitionCount };
+  }, Array.from(readFileSync(webp)));
+  assert.equal(decoded.frames.length, 128);
+  assert.equal(decoded.loops, Infinity);
+  const native = execFileSync(args.record, ["--board", board, "--frames", "128", "--format", "rgb", "-o", "-"],
+                              { maxBuffer: 64 << 20 });
+  const { createHash } = await import("node:crypto");
+  decoded.frames.forEach((f, i) => {
+    assert.equal(f.size, "320x200", `frame ${i + 1}`);
+    assert.ok(f.opaque, `frame ${i + 1} is not opaque`);
+    assert.equal(f.ms, [33, 33, 34][i % 3], `frame ${i + 1} lasts ${f.ms} ms`);
+    const want = createHash("sha256").update(native.subarray(i * 192000, (i + 1) * 192000)).digest("hex");
+    assert.equal(f.hash, want, `frame ${i + 1} is not bbstro-record's`);
+  });
+  // Byte for byte the recorder's WebP, where the recorder writes one.
+  if (recorderWritesWebp()) {
+    const nativeWebp = path.join(work, "native.webp");
+    execFileSync(args.record, ["--board", board, "-o", nativeWebp]);
+    assert.ok(readFileSync(webp).equals(readFileSync(nativeWebp)), "the editor's WebP is not bbstro-record's");
+  } else {
+    console.log("# this bbstro-record writes no WebP: the editor's WebP is checked frame by frame only");
+  }
+  // The licences of the libraries the export modules are built on are served beside them.
+  for (const name of ["giflib", "libpng", "zlib", "libwebp"]) {
+    const answer = await fetch(`${site.origin}/licences/${name}.txt`);
+    assert.equal(answer.status, 200, name);
+    assert.match(await answer.text(), /copyright/i, name);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the GIF's bar: shown while it is made, up to all 128 frames; one file at a time; a module that cannot be loaded is said",
+     async () => {
+  const { page, errors } = await openEditor();
+  await page.evaluate(() => {
+    window.values = [];
+    const bar = document.getElementById("export-progress");
+    new MutationObserver(() => window.values.push(bar.value)).observe(bar, { attributes: true, attributeFilter: ["value"] });
+  });
+  const downloaded = page.waitForEvent("download");
+  // A second file asked for while the first is made is refused, said so.
+  const said = await page.evaluate(() => {
+    document.getElementById("save-gif").click();
+    document.getElementById("save-webp").click();
+    return document.getElementById("take-away-status").textContent;
+  });
+  assert.equal(said, "Still making bbstro.gif: one file at a time.");
+  const download = await downloaded;
+  assert.equal(download.suggestedFilename(), "bbstro.gif");
+  const values = await page.evaluate(() => window.values);
+  assert.equal(values.at(-1), 128);
+  assert.ok(values.length >= 8 && values.every((v, i) => i === 0 || v >= values[i - 1]), values.join(" "));
+  assert.equal(await page.locator("#making").isHidden(), true);
+  // The WebP's module not to be had: said, nothing left half shown, and the next try loads it.
+  await page.route("**/bbstro-webp.wasm", (route) => route.abort());
+  await page.click("#save-webp");
+  await page.waitForFunction(() => /could not be made/.test(document.getElementById("take-away-status").textContent));
+  assert.match(await page.locator("#take-away-status").textContent(), /^bbstro\.webp could not be made: /);
+  assert.equal(await page.locator("#making").isHidden(), true);
+  await page.unroute("**/bbstro-webp.wasm");
+  const [again] = await Promise.all([page.waitForEvent("download"), page.click("#save-webp")]);
+  assert.equal(again.suggestedFilename(), "bbstro.webp");
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -446,12 +566,20 @@ test("with the keyboard alone: Tab reaches every field and button in order, and 
   await page.close();
 });
 
-test("axe-core finds no WCAG A or AA violation in the editor, with and without mistakes", async () => {
+test("axe-core finds no WCAG A or AA violation in the editor, with and without mistakes, and with its bar", async () => {
   const context = await browser.newContext({ bypassCSP: true });
   const page = await context.newPage();
   await page.goto(`${site.origin}/editor.html`);
   await page.waitForFunction(() => document.body.dataset.ready === "true");
   assert.deepEqual(await axeViolations(page), []);
+  // The bar as a download shows it, half way.
+  await page.evaluate(() => {
+    document.getElementById("making").hidden = false;
+    document.getElementById("export-progress").value = 64;
+  });
+  assert.deepEqual(await axeViolations(page), []);
+  assert.equal(await page.getByRole("progressbar", { name: "Making the file" }).count(), 1);
+  await page.evaluate(() => { document.getElementById("making").hidden = true; });
   await page.locator('.field[data-key="name"] input').fill("A NAME MUCH TOO LONG FOR THE TITLE LINE");
   assert.deepEqual(await axeViolations(page), []);
   await context.close();

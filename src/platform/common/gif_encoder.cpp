@@ -14,14 +14,8 @@ int gifWrite(GifFileType* gif, const GifByteType* bytes, int n) {
     return encoder->output(encoder->to, bytes, n);
 }
 
-// The part of a frame that differs from the one before, in screen pixels; empty when none does.
-struct Changed {
-    int left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = 0, bottom = 0;  // right, bottom exclusive
-    bool empty() const { return right <= left; }
-};
-
-Changed changedBetween(const Surface& before, const Surface& now) {
-    Changed c;
+ChangedBox changedBetween(const Surface& before, const Surface& now) {
+    ChangedBox c;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         const uint8_t* a = &before[y * SCREEN_WIDTH];
         const uint8_t* b = &now[y * SCREEN_WIDTH];
@@ -59,50 +53,9 @@ bool GifEncoder::open(GifOutput writeTo, void* where) {
 // runs of one index are what LZW packs best (writing some as their own colour, chosen
 // by following giflib's compressor, saved 0.1% for half as much time again).
 bool GifEncoder::frame(const Surface& screen, const ColourRegisters& colours) {
-    const auto failed = [this](const char* what) {
-        failedAt = what;
-        code = gif->Error;
-        return false;
-    };
-    const int fullWidth = SCREEN_WIDTH * scaleX, fullHeight = SCREEN_HEIGHT * scaleY;
-    if (written == 0) {
-        std::array<uint32_t, 256> lookup;
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
-        GifColorType map[256];
-        for (int i = 0; i < 256; ++i) std::memcpy(&map[i], &lookup[i], 3);  // R, G, B of R, G, B, A
-        ColorMapObject* colourMap = GifMakeMapObject(256, map);
-        const int ok = EGifPutScreenDesc(gif, fullWidth, fullHeight, 8, 0, colourMap);
-        GifFreeMapObject(colourMap);
-        if (ok == GIF_ERROR) return failed("screen");
-        // Loop for ever: the NETSCAPE2.0 application extension, repeat count 0.
-        const GifByteType loop[3] = {1, 0, 0};
-        if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-            EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
-            EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
-            return failed("loop");
-    }
-    Changed box;
-    if (written == 0) {
-        box = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    } else {
-        box = changedBetween(previous, screen);
-        if (box.empty()) box = {0, 0, 1, 1};
-    }
-    // A rectangle past the screen would read past both frames and be drawn off the canvas.
-    assert(box.left >= 0 && box.top >= 0 && box.left < box.right && box.top < box.bottom && box.right <= SCREEN_WIDTH &&
-           box.bottom <= SCREEN_HEIGHT);
-    int transparent = NO_TRANSPARENT_COLOR;
-    if (written > 0) {
-        // Counted without a branch a pixel: which pixels changed follows no pattern.
-        std::array<int, 257> changedWith{};  // the last: pixels that did not change
-        for (int y = box.top; y < box.bottom; ++y) {
-            const uint8_t* row = &screen[y * SCREEN_WIDTH];
-            const uint8_t* before = &previous[y * SCREEN_WIDTH];
-            for (int x = box.left; x < box.right; ++x) ++changedWith[row[x] != before[x] ? row[x] : 256];
-        }
-        for (int i = 0; i < 256 && transparent == NO_TRANSPARENT_COLOR; ++i)
-            if (changedWith[i] == 0) transparent = i;
-    }
+    if (written == 0 && !writeHeader(colours)) return false;
+    const ChangedBox box = written == 0 ? ChangedBox{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT} : changedRectangle(screen);
+    const int transparent = written == 0 ? NO_TRANSPARENT_COLOR : transparentIndex(screen, box);
 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -112,7 +65,64 @@ bool GifEncoder::frame(const Surface& screen, const ColourRegisters& colours) {
     const size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR)
         return failed("frame");
+    if (!writeRows(screen, box, transparent)) return false;
+    previous = screen;
+    ++written;
+    return true;
+}
 
+bool GifEncoder::failed(const char* what) {
+    failedAt = what;
+    code = gif->Error;
+    return false;
+}
+
+// The screen's size, the palette (the first frame's registers) and looping for ever.
+bool GifEncoder::writeHeader(const ColourRegisters& colours) {
+    std::array<uint32_t, 256> lookup;
+    buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
+    GifColorType map[256];
+    for (int i = 0; i < 256; ++i) std::memcpy(&map[i], &lookup[i], 3);  // R, G, B of R, G, B, A
+    ColorMapObject* colourMap = GifMakeMapObject(256, map);
+    const int ok = EGifPutScreenDesc(gif, SCREEN_WIDTH * scaleX, SCREEN_HEIGHT * scaleY, 8, 0, colourMap);
+    GifFreeMapObject(colourMap);
+    if (ok == GIF_ERROR) return failed("screen");
+    // Loop for ever: the NETSCAPE2.0 application extension, repeat count 0.
+    const GifByteType loop[3] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
+        EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
+        return failed("loop");
+    return true;
+}
+
+// What changed since the frame before; one pixel in the corner when nothing did.
+ChangedBox GifEncoder::changedRectangle(const Surface& screen) const {
+    ChangedBox box = changedBetween(previous, screen);
+    if (box.empty()) box = {0, 0, 1, 1};
+    // A rectangle past the screen would read past both frames and be drawn off the canvas.
+    assert(box.left >= 0 && box.top >= 0 && box.left < box.right && box.top < box.bottom && box.right <= SCREEN_WIDTH &&
+           box.bottom <= SCREEN_HEIGHT);
+    return box;
+}
+
+// The lowest index that no changed pixel of `box` has, or NO_TRANSPARENT_COLOR when every
+// index is among them.
+int GifEncoder::transparentIndex(const Surface& screen, const ChangedBox& box) const {
+    // Counted without a branch a pixel: which pixels changed follows no pattern.
+    std::array<int, 257> changedWith{};  // the last: pixels that did not change
+    for (int y = box.top; y < box.bottom; ++y) {
+        const uint8_t* row = &screen[y * SCREEN_WIDTH];
+        const uint8_t* before = &previous[y * SCREEN_WIDTH];
+        for (int x = box.left; x < box.right; ++x) ++changedWith[row[x] != before[x] ? row[x] : 256];
+    }
+    for (int i = 0; i < 256; ++i)
+        if (changedWith[i] == 0) return i;
+    return NO_TRANSPARENT_COLOR;
+}
+
+// The image of `box`, upscaled, its unchanged pixels as `transparent` (when there is one).
+bool GifEncoder::writeRows(const Surface& screen, const ChangedBox& box, int transparent) {
     const int sx = scaleX, sy = scaleY;
     const int left = box.left * sx, top = box.top * sy;
     const int width = (box.right - box.left) * sx, height = (box.bottom - box.top) * sy;
@@ -138,8 +148,6 @@ bool GifEncoder::frame(const Surface& screen, const ColourRegisters& colours) {
     if (EGifPutImageDesc(gif, left, top, width, height, false, nullptr) == GIF_ERROR) return failed("frame");
     for (int y = 0; y < height; ++y)
         if (EGifPutLine(gif, &rows[static_cast<size_t>(y) * width], width) == GIF_ERROR) return failed("frame");
-    previous = screen;
-    ++written;
     return true;
 }
 

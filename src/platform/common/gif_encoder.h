@@ -15,6 +15,12 @@
 // Takes `n` bytes of the GIF; returns how many it took (fewer: a write error).
 using GifOutput = int (*)(void* to, const uint8_t* bytes, int n);
 
+// The part of a frame that differs from the one before, in screen pixels; empty when none does.
+struct ChangedBox {
+    int left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = 0, bottom = 0;  // right, bottom exclusive
+    bool empty() const { return right <= left; }
+};
+
 struct GifEncoder {
     GifFileType* gif = nullptr;
     GifOutput output = nullptr;  // where the bytes go (giflib holds a pointer to this encoder)
@@ -39,6 +45,13 @@ struct GifEncoder {
     bool close();  // writes the trailer
     void abandon();
     const char* errorText() const { return GifErrorString(code); }
+
+  private:
+    bool failed(const char* what);  // notes what failed and giflib's code; false
+    bool writeHeader(const ColourRegisters& colours);
+    ChangedBox changedRectangle(const Surface& screen) const;
+    int transparentIndex(const Surface& screen, const ChangedBox& box) const;
+    bool writeRows(const Surface& screen, const ChangedBox& box, int transparent);
 };
 
 // The GIF delay of the i-th frame written (from 0), in hundredths of a second, so that the

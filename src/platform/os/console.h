@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Called once at start-up, before a display or any file is opened.
@@ -42,3 +44,9 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // interrupt. POSIX: nothing (a terminal's encoding is the user's).
 void showUtf8OnConsole();
 void restoreConsole();
+
+// A message for the user (UTF-8 text: a file's name may be in any script) on `stream`,
+// flushed. Windows: on a console, through WriteConsoleW as UTF-16, which shows every script
+// whatever the console's code page or font; to a pipe or a file, the bytes unchanged, as
+// POSIX always writes them. False when it could not be written.
+bool writeText(std::FILE* stream, std::string_view utf8);

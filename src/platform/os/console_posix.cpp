@@ -67,3 +67,7 @@ std::vector<std::string> programArguments(int argc, char** argv) { return {argv,
 void showUtf8OnConsole() {}
 
 void restoreConsole() {}
+
+bool writeText(std::FILE* stream, std::string_view utf8) {
+    return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() && std::fflush(stream) == 0;
+}

@@ -1,12 +1,14 @@
 // console_windows.cpp -- standard output on Windows: binary mode (the C runtime's text
 // mode would turn every LF into CR LF), written through the C runtime and checked; the
-// command line in UTF-8; the console's code page for the run.
+// command line in UTF-8; the console's code page for the run; messages as UTF-16 on a
+// console.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,4 +88,24 @@ void showUtf8OnConsole() {
 void restoreConsole() {
     if (formerCodePage) SetConsoleOutputCP(formerCodePage);
     formerCodePage = 0;
+}
+
+bool writeText(std::FILE* stream, std::string_view utf8) {
+    if (std::fflush(stream) != 0) return false;  // what went before, first
+    const int fd = _fileno(stream);
+    const auto handle = fd < 0 ? INVALID_HANDLE_VALUE
+                               : reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() && std::fflush(stream) == 0;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(n > 0 ? static_cast<std::size_t>(n) : 0, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
+    for (std::size_t at = 0; at < text.size();) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - at, 8192));
+        if (!WriteConsoleW(handle, text.data() + at, chunk, &written, nullptr) || written == 0) return false;
+        at += written;
+    }
+    return true;
 }

@@ -83,6 +83,8 @@ FILE* openStream(const std::string& path, std::string& reason);
 // `stream` takes bytes unchanged (no LF to CR LF on Windows); for raw output to stdout.
 void setBinary(FILE* stream);
 bool isTerminal(FILE* stream);
+// The width in columns of the terminal `stream` writes to, or 0 when it is none or does not say.
+int terminalColumns(FILE* stream);
 
 // A new private temporary directory in `parent`; its path in `path`.
 bool createTemporaryDirectory(const std::string& parent, std::string& path, std::string& reason);

@@ -1,6 +1,7 @@
 // files_posix.cpp -- the file operations of files.h on POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,12 @@ FILE* openStream(const std::string& path, std::string& reason) {
 void setBinary(FILE*) {}
 
 bool isTerminal(FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+int terminalColumns(FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
 
 bool createTemporaryDirectory(const std::string& parent, std::string& path, std::string& reason) {
     std::string name = parent + TEMPORARY_PATTERN;

@@ -301,6 +301,12 @@ bool isTerminal(FILE* stream) {
     return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
+int terminalColumns(FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!isTerminal(stream) || !GetConsoleScreenBufferInfo(handleOf(stream), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 bool createTemporaryDirectory(const std::string& parent, std::string& path, std::string& reason) {
     for (int tries = 0; tries < NAME_TRIES; ++tries) {
         const std::string name = join(parent, TEMPORARY_PREFIX + freshLetters());

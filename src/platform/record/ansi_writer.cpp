@@ -8,60 +8,17 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/common/sgr_cells.h"
 #include "platform/record/output_files.h"
 #include "platform/record/writers.h"
 
 namespace {
 
-constexpr uint8_t UPPER_HALF = 0xDF, LOWER_HALF = 0xDC, FULL_BLOCK = 0xDB;
 constexpr char END_OF_FILE = 0x1A;
 
-// The pen to (fg, bg): bright foregrounds by bold (1), bright backgrounds by blink (5),
-// which iCE colours show as a bright background. Turning either off takes a reset (0).
-void setPen(std::string& out, AnsiPen& pen, int fg, int bg) {
-    if (fg == pen.fg && bg == pen.bg) return;
-    const bool unknown = pen.fg < 0 || pen.bg < 0;
-    const bool reset = unknown || (pen.fg >= 8 && fg < 8) || (pen.bg >= 8 && bg < 8);
-    std::string params;
-    const auto add = [&](int v) {
-        if (!params.empty()) params += ';';
-        params += std::to_string(v);
-    };
-    if (reset) add(0);
-    if (fg >= 8 && (reset || pen.fg < 8)) add(1);
-    if (bg >= 8 && (reset || pen.bg < 8)) add(5);
-    if (reset || (fg & 7) != (pen.fg & 7)) add(30 + (fg & 7));
-    if (reset || (bg & 7) != (pen.bg & 7)) add(40 + (bg & 7));
-    out += "\x1b[" + params + "m";
-    pen = {fg, bg};
-}
-
-// A cell with the fewest pen changes its colours allow.
-void writeCell(std::string& out, AnsiPen& pen, const TextCell& cell) {
-    if (cell.code != 0) {
-        if (cell.code == ' ')
-            setPen(out, pen, pen.fg < 0 ? cell.fg : pen.fg, cell.bg);
-        else
-            setPen(out, pen, cell.fg, cell.bg);
-        out += static_cast<char>(cell.code);
-        return;
-    }
-    const int top = cell.fg, bottom = cell.bg;
-    if (top == bottom) {
-        if (top == pen.bg) {
-            out += ' ';
-        } else if (top == pen.fg) {
-            out += static_cast<char>(FULL_BLOCK);
-        } else {
-            setPen(out, pen, pen.fg < 0 ? 7 : pen.fg, top);
-            out += ' ';
-        }
-        return;
-    }
-    const bool upper = (top == pen.fg) + (bottom == pen.bg) >= (bottom == pen.fg) + (top == pen.bg);
-    setPen(out, pen, upper ? top : bottom, upper ? bottom : top);
-    out += static_cast<char>(upper ? UPPER_HALF : LOWER_HALF);
-}
+// iCE colours, code page 437 as it is (what cannot go in is refused before), four cells of
+// gap at the most.
+constexpr SgrStyle FILE_STYLE = {SgrColours::ICE, SgrCharacters::FILE_CP437, SgrGaps::FIXED};
 
 void putField(std::string& record, const std::string& text, size_t width, char pad) {
     std::string field = text.substr(0, width);
@@ -138,25 +95,15 @@ struct AnsiSink : FrameSink {
 
 void appendAnsiCells(std::string& out, const std::vector<TextCell>& cells, const std::vector<TextCell>* before,
                      AnsiPen& pen) {
+    std::vector<SgrCell> now(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) now[i] = {cells[i].fg, cells[i].bg, cells[i].code};
     if (!before) {
-        for (const TextCell& cell : cells) writeCell(out, pen, cell);
+        appendSgrCells(out, FILE_STYLE, pen, now.data(), now.size());
         return;
     }
-    constexpr int GAP = 4;  // unchanged cells written again rather than moved over (ESC [ r ; c H is 6 to 8)
-    for (int y = 0; y < ANSI_ROWS; ++y) {
-        int cursor = -1;
-        for (int x = 0; x < ANSI_COLUMNS; ++x) {
-            const size_t i = static_cast<size_t>(y) * ANSI_COLUMNS + x;
-            if (cells[i] == (*before)[i]) continue;
-            if (cursor < 0 || x - cursor > GAP) {
-                out += "\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
-            } else {
-                for (int k = cursor; k < x; ++k) writeCell(out, pen, cells[i - (x - k)]);
-            }
-            writeCell(out, pen, cells[i]);
-            cursor = x + 1;
-        }
-    }
+    std::vector<uint8_t> changed(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) changed[i] = cells[i] != (*before)[i];
+    appendSgrChanges(out, FILE_STYLE, pen, {0, 0, ANSI_COLUMNS, ANSI_ROWS}, now.data(), changed.data(), nullptr);
 }
 
 std::string sauceRecord(const SauceFields& fields, uint32_t fileSize) {

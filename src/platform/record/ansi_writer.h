@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/sgr_cells.h"
 #include "platform/common/text_cells.h"
 #include "platform/record/record.h"
 
@@ -20,11 +21,9 @@ struct SauceFields {
     std::string title, author, group, date;
 };
 
-// The SGR state of an ANSI screen: bold makes the foreground bright, blink (iCE colours)
-// the background. -1: not known.
-struct AnsiPen {
-    int fg = -1, bg = -1;
-};
+// The SGR state of the file's screen: bold makes the foreground bright, blink (iCE
+// colours) the background.
+using AnsiPen = SgrPen;
 
 // Appends one frame's cells (ANSI_COLUMNS x ANSI_ROWS). Without `before`, every cell, row
 // after row from where the cursor is, each row's end wrapping to the next; with it, only

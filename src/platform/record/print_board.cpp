@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/os/console.h"
 #include "platform/os/files.h"
 #include "platform/record/output_files.h"
 #include "platform/start/board_start.h"
@@ -10,12 +11,12 @@
 namespace {
 
 int refuse(const std::string& why) {
-    const std::string& file = boardFileInEffect();
-    std::fprintf(stderr,
-                 "bbstro-record: --print-board: %s: a > to the file the program reads empties it before the program "
-                 "starts. Write it with\n    bbstro-record --print-board -o %s\nwhich replaces it only when complete, "
-                 "or print to another name and move that over it.\n",
-                 why.c_str(), file.c_str());
+    (void)writeText(stderr, "bbstro-record: --print-board: " + why +
+                                ": a > to the file the program reads empties it before the program starts. Write it "
+                                "with\n    bbstro-record --print-board -o " +
+                                boardFileInEffect() +
+                                "\nwhich replaces it only when complete, or print to another name and move that over "
+                                "it.\n");
     return 2;
 }
 
@@ -45,7 +46,7 @@ int printBoardCommand(const std::string& output) {
         written = false;
     }
     if (!written || !out.commit(error)) {
-        std::fprintf(stderr, "bbstro-record: %s\n", error.c_str());
+        (void)writeText(stderr, "bbstro-record: " + error + "\n");
         return 1;
     }
     return 0;

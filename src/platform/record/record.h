@@ -25,7 +25,7 @@ struct FrameSink {
 struct RecordRequest {
     long first = 1;         // the first frame handed to the sink
     long count = 128;       // how many frames
-    bool progress = false;  // a progress line on stderr
+    bool progress = false;  // a progress line on stderr (a terminal, and not --quiet)
 };
 
 // From here on a write to a closed pipe fails rather than ending the program, and SIGINT,

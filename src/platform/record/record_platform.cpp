@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
+#include "platform/record/progress.h"
 #include "platform/record/record.h"
 
 namespace {
@@ -16,25 +18,42 @@ FrameSink* sink;
 long framesShown;
 int waitingKeys;
 std::chrono::steady_clock::time_point started, lastProgress;
+std::string progressLine;  // what the terminal shows of it now
 
 // A failure, or an interrupt (which may also be why a write failed): nothing is left
 // behind but what was there before.
 [[noreturn]] void fail(const std::string& why) {
-    if (request.progress) std::fputc('\n', stderr);
+    if (request.progress && !progressLine.empty()) std::fputc('\n', stderr);
     sink->abandon();
     endIfInterrupted();
     std::fprintf(stderr, "bbstro-record: %s\n", why.c_str());
     std::exit(1);
 }
 
-void showProgress(bool last) {
+// The progress line, at the first frame, then at most four times a second, and at the end
+// (`finishing`: the output being completed; `finished`: the line ends).
+enum class Stage { RUNNING, FINISHING, FINISHED };
+void showProgress(Stage stage) {
     const auto now = std::chrono::steady_clock::now();
-    if (!last && now - lastProgress < std::chrono::milliseconds(250)) return;
-    lastProgress = now;
     const long done = framesShown - request.first + 1;
+    if (stage == Stage::RUNNING && done > 1 && now - lastProgress < std::chrono::milliseconds(250)) return;
+    lastProgress = now;
     const double seconds = std::chrono::duration<double>(now - started).count();
-    std::fprintf(stderr, "\rbbstro-record: frame %ld of %ld, %.0f frames/s%s", done, request.count,
-                 seconds > 0 ? done / seconds : 0.0, last ? "\n" : "");
+    std::string text = "bbstro-record: ";
+    if (stage == Stage::FINISHING)  // the encoder's last frames and the file's end: the pace says nothing
+        text += progressText(done, request.count, 0, false) + ", completing the file";
+    else
+        text += progressText(done, request.count, seconds, stage == Stage::FINISHED);
+    // Asked each time: the terminal may be resized during a long export.
+    text = fitted(text, os::terminalColumns(stderr));
+    // A line the terminal did not take is no fault of the recording: it goes on regardless.
+    (void)std::fputs(overwrite(progressLine, text).c_str(), stderr);
+    progressLine = text;
+    if (stage == Stage::FINISHED) {
+        (void)std::fputc('\n', stderr);
+        progressLine.clear();
+    }
+    (void)std::fflush(stderr);
 }
 
 }  // namespace
@@ -63,8 +82,10 @@ void showScreen() {
     ++framesShown;
     if (os::interruptedBy()) fail("");
     if (framesShown < request.first) return;
+    // The pace is the written frames': the show's run up to --start is not part of it.
+    if (framesShown == request.first) started = lastProgress = std::chrono::steady_clock::now();
     if (!sink->frame(framesShown, screen, colourRegisters)) fail(sink->error());
-    if (request.progress) showProgress(false);
+    if (request.progress) showProgress(Stage::RUNNING);
     if (framesShown == request.first + request.count - 1) ++waitingKeys;
 }
 
@@ -77,7 +98,8 @@ void readKey() {
 void printDollarString(const char*) {}
 
 void exitProgram(int) {
-    if (request.progress) showProgress(true);
+    if (request.progress) showProgress(Stage::FINISHING);
     if (!sink->finish()) fail(sink->error());
+    if (request.progress) showProgress(Stage::FINISHED);
     std::exit(0);
 }

@@ -1,17 +1,18 @@
-// writers.cpp -- GIF (giflib), PNG (libpng), raw indices and 24-bit RGB.
+// writers.cpp -- GIF (giflib), PNG (libpng), raw indices and 24-bit RGB; the choice of
+// writer (ANSI art, WebP and the video have files of their own).
 #include "platform/record/writers.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
 #include <vector>
 
 #include "platform/common/gif_encoder.h"
+#include "platform/common/png_encoder.h"
 #include "platform/record/ansi_writer.h"
 #include "platform/record/output_files.h"
+#include "platform/record/video_writer.h"
+#include "platform/record/webp_writer.h"
 
 namespace {
 
@@ -107,60 +108,27 @@ struct GifSink : FrameSink {
 
 // ---- PNG ------------------------------------------------------------------------------
 
-char pngMessage[256];
-
-void pngError(png_structp png, png_const_charp text) {
-    std::snprintf(pngMessage, sizeof pngMessage, "%s", text);
-    png_longjmp(png, 1);
-}
-
-// One indexed PNG. Only plain data lives in this frame, since libpng leaves by longjmp.
-bool writePng(FILE* file, const uint8_t* pixels, int width, int height, const Rgb* palette) {
-    pngMessage[0] = '\0';
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {palette[i].r, palette[i].g, palette[i].b};
-    png_set_PLTE(png, info, colours, 256);
-    // zlib's level 4 rather than its default 6: measured on the show's frames, 2.6 times as
-    // fast for 1.6% more bytes (level 3 is no faster and 3% larger; Z_RLE is 23% larger).
-    // Indices are not numbers, so no row filter predicts them (libpng's choice for palettes).
-    png_set_compression_level(png, 4);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * width);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return true;
+bool pngWrite(void* to, const uint8_t* bytes, size_t n) {
+    return std::fwrite(bytes, 1, n, static_cast<FILE*>(to)) == n;
 }
 
 struct PngSink : FrameSink {
     OutputRequest request;
     PendingFile single;
     PendingDirectory directory;
-    Scaled scaled;
     std::string message;
+    char pngMessage[256] = "";
 
-    explicit PngSink(const OutputRequest& r) : request(r), scaled(r.scaleX, r.scaleY) {}
+    explicit PngSink(const OutputRequest& r) : request(r) {}
 
     bool open(std::string& error) {
         return request.directory ? directory.open(request.path, error) : single.open(request.path, error);
     }
 
     bool frame(long number, const Surface& screen, const ColourRegisters& colours) override {
-        const auto palette = paletteOf(colours);
-        const uint8_t* pixels = scaled.from(screen);
         errno = 0;
         if (!request.directory) {
-            if (writePng(single.file, pixels, scaled.width, scaled.height, palette.data())) return true;
+            if (writePng(single.file, screen, colours)) return true;
             message =
                 errno ? systemError("cannot write", request.path) : "cannot write " + request.path + ": " + pngMessage;
             return false;
@@ -170,7 +138,7 @@ struct PngSink : FrameSink {
         FILE* f = directory.create(name, message);
         if (!f) return false;
         // errno is read where a step failed: a later call that succeeds may change it.
-        bool ok = writePng(f, pixels, scaled.width, scaled.height, palette.data());
+        bool ok = writePng(f, screen, colours);
         int error = ok ? 0 : errno;
         if (std::fflush(f) != 0) {
             if (ok) error = errno;
@@ -187,6 +155,10 @@ struct PngSink : FrameSink {
                                  : "cannot write " + request.path + "/" + name + ": " + pngMessage;
         }
         return ok;
+    }
+
+    bool writePng(FILE* file, const Surface& screen, const ColourRegisters& colours) {
+        return encodePng(pngWrite, file, screen, colours, request.scaleX, request.scaleY, pngMessage);
     }
 
     bool finish() override { return request.directory ? directory.commit(message) : single.commit(message); }
@@ -265,6 +237,10 @@ std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& e
             return opened<StreamSink>(request, error);
         case Format::ANS:
             return openAnsiSink(request, error);
+        case Format::WEBP:
+            return openWebpSink(request, error);
+        case Format::MP4:
+            return openVideoSink(request, error);
     }
     return nullptr;
 }

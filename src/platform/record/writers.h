@@ -6,14 +6,14 @@
 
 #include "platform/record/record.h"
 
-enum class Format { GIF, PNG, RAW, RGB, ANS };
+enum class Format { GIF, PNG, RAW, RGB, ANS, WEBP, MP4 };
 
 struct OutputRequest {
     Format format = Format::GIF;
     std::string path;            // "-": standard output (raw and rgb)
     bool directory = false;      // png: one file a frame, into the directory `path`
     int scaleX = 1, scaleY = 1;  // whole-number, nearest-pixel upscaling
-    int frameRate = 30;          // the show's pace, for the GIF's frame delays
+    int frameRate = 30;          // the show's pace, for the GIF's frame delays and the WebP's times
     // ans: the SAUCE record's title (the board's name), author and group; more than one
     // frame makes an animation.
     std::string title, author, group;

@@ -6,13 +6,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/common/colour_registers.h"
-#include "platform/common/text_screen.h"
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
 #include "platform/saver/saver.h"
@@ -137,21 +135,7 @@ Surface screen;
 
 void drawIntoWindow(uint64_t windowId) { foreignWindow = windowId; }
 
-void showFaultsInstead(const std::string& text) {
-    TextScreen faults;
-    writeText(faults, text.data(), text.size());
-    static std::array<uint8_t, TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT> pixels;
-    drawTextScreen(faults, romFont8x8(), pixels.data());
-    setSessionVideoMode(MODE_GRAPHICS_320X200, openWindow);
-    storePaletteEntry(TEXT_BACKGROUND, 0, 0, 0);
-    storePaletteEntry(TEXT_FOREGROUND, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL);
-    for (;;) {  // drawn whole each time: an expose redraws the show's (black) screen
-        betweenFrames();
-        presentationInvalidated();
-        presentPicture(pixels.data(), colourRegisters, TEXT_SCREEN_WIDTH);
-        SDL_Delay(100);
-    }
-}
+void showFaultsInstead(const std::string& text) { showSessionTextForever(text, openWindow, betweenFrames); }
 
 void setVideoMode(uint8_t mode) { setSessionVideoMode(mode, openWindow); }
 

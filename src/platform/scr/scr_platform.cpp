@@ -6,14 +6,12 @@
 #include <SDL.h>
 #include <windows.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/common/colour_registers.h"
-#include "platform/common/text_screen.h"
 #include "platform/platform.h"
 #include "platform/scr/scr.h"
 #include "platform/sdl/present.h"
@@ -193,21 +191,7 @@ void runInPreview(uintptr_t box) {
     parent = reinterpret_cast<HWND>(box);  // NOLINT(performance-no-int-to-ptr): Windows gives it as a number
 }
 
-void showFaultsInstead(const std::string& text) {
-    TextScreen faults;
-    writeText(faults, text.data(), text.size());
-    static std::array<uint8_t, TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT> pixels;
-    drawTextScreen(faults, romFont8x8(), pixels.data());
-    setSessionVideoMode(MODE_GRAPHICS_320X200, openWindows);
-    storePaletteEntry(TEXT_BACKGROUND, 0, 0, 0);
-    storePaletteEntry(TEXT_FOREGROUND, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL);
-    for (;;) {  // drawn whole each time: an expose redraws the show's (black) screen
-        pumpEvents();
-        presentationInvalidated();
-        presentPicture(pixels.data(), colourRegisters, TEXT_SCREEN_WIDTH);
-        SDL_Delay(100);
-    }
-}
+void showFaultsInstead(const std::string& text) { showSessionTextForever(text, openWindows, pumpEvents); }
 
 // The text mode never comes: the show does not end but by finish().
 void setVideoMode(uint8_t mode) {

@@ -1,10 +1,13 @@
 // window_session.cpp -- the window's course shared by the show's window and the saver.
 #include "platform/sdl/window_session.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/common/colour_registers.h"
+#include "platform/common/text_screen.h"
 #include "platform/platform.h"
 #include "platform/sdl/window_system.h"
 
@@ -22,6 +25,22 @@ PresentChoice presentationChoiceOrExit(const char* program) {
 
 void drawSessionWindow() {
     if (!windowLost()) presentPicture(screen.data());
+}
+
+void showSessionTextForever(const std::string& text, void (*open)(), void (*pumpEvents)()) {
+    TextScreen faults;
+    writeText(faults, text.data(), text.size());
+    static std::array<uint8_t, TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT> pixels;
+    drawTextScreen(faults, romFont8x8(), pixels.data());
+    setSessionVideoMode(MODE_GRAPHICS_320X200, open);
+    storePaletteEntry(TEXT_BACKGROUND, 0, 0, 0);
+    storePaletteEntry(TEXT_FOREGROUND, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL);
+    for (;;) {
+        pumpEvents();
+        presentationInvalidated();
+        presentPicture(pixels.data(), colourRegisters, TEXT_SCREEN_WIDTH);
+        SDL_Delay(100);
+    }
 }
 
 void setSessionVideoMode(uint8_t mode, void (*open)()) {

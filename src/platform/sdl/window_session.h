@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/common/pacing.h"
 #include "platform/sdl/present.h"
@@ -30,6 +31,12 @@ void setSessionVideoMode(uint8_t mode, void (*open)());
 // whatever else it does between frames), then this frame's slot on the schedule waited
 // for (sleeping; not at all when `frameRate` is 0). Nothing without a window.
 void showSessionScreen(int frameRate, void (*pumpEvents)());
+
+// Instead of the show, `text` (a bad board's faults) on the 80x25 text screen, light grey
+// on black, in the window `open` makes: for a saver, whose window has nobody to read
+// stderr. Drawn whole again and again, `pumpEvents` between, as an expose redraws the
+// show's (black) screen; it ends only as the backend's events end the program.
+[[noreturn]] void showSessionTextForever(const std::string& text, void (*open)(), void (*pumpEvents)());
 
 // `screen` through the presentation, unless the window is lost.
 void drawSessionWindow();

@@ -9,6 +9,7 @@
 
 #include "driver/board_in_effect.h"
 #include "platform/os/board_places.h"
+#include "platform/os/console.h"
 #include "platform/platform.h"
 #include "text/board_file.h"
 #include "text/board_layout.h"
@@ -127,8 +128,9 @@ BoardOfRun readBoardOfRun(const std::string& named) {
 }
 
 void printBoardFaults(const std::vector<std::string>& faults, std::FILE* err) {
-    for (const std::string& l : faults) (void)std::fprintf(err, "%s\n", l.c_str());
-    (void)std::fflush(err);
+    std::string text;
+    for (const std::string& l : faults) text += l + "\n";
+    (void)writeText(err, text);
 }
 
 bool startBoard(const std::string& named, std::FILE* err) {
@@ -151,14 +153,12 @@ int checkBoardCommand(const std::string& file, std::FILE* out, std::FILE* err) {
         printBoardFaults(faults, err);
         return 2;
     }
-    std::fprintf(out, "%s: the board is fine\n", file.c_str());
+    std::string said = file + ": the board is fine\n";
     const std::string& name = values.values[nameSetting()].front();
     if (endsInBbs(name))
-        std::fprintf(out,
-                     "%s: note: name: the show adds \" BBS\" to the name itself (the title \".\u25a0 %s BBS "
-                     "\u25a0.\", the farewell \"%s BBS\"): leave it out of the name\n",
-                     file.c_str(), name.c_str(), name.c_str());
-    return std::fflush(out) == 0 ? 0 : 1;
+        said += file + ": note: name: the show adds \" BBS\" to the name itself (the title \".\u25a0 " + name +
+                " BBS \u25a0.\", the farewell \"" + name + " BBS\"): leave it out of the name\n";
+    return writeText(out, said) ? 0 : 1;
 }
 
 std::string boardInEffectText() {

@@ -1,11 +1,12 @@
 // cell_picture.cpp -- the picture in character cells: two picture rows a cell (half
 // blocks), each half the average of the picture under it, in the nearest of the colours
-// the terminal takes. Each cell is kept as its top and bottom
-// colour; a frame writes only the cells whose colours changed (cell_writing.cpp writes
-// them, setting the pen only when it changes). When a frame's changes would take more than the frame's byte budget,
-// the cells furthest from what the terminal shows go first and the rest wait for the
-// next frames. The pages' lines go over the picture as characters (cell_text.cpp); in 16
-// colours the cells are the text screen of text_cells.h, as bbstro-record's ANSI art has it.
+// the terminal takes. Each cell is kept as its top and bottom colour; a frame writes
+// only the cells whose colours changed (common/sgr_cells.h writes them, as it writes
+// bbstro-record's ANSI files, the pen set only when it changes). When a frame's changes
+// would take more than the frame's byte budget, the cells furthest from what the
+// terminal shows go first and the rest wait for the next frames. The pages' lines go
+// over the picture as characters (cell_text.cpp); in 16 colours the cells are the text
+// screen of text_cells.h, as bbstro-record's ANSI art has it.
 #include <algorithm>
 #include <cstdlib>
 
@@ -118,15 +119,26 @@ void split(int size, int parts, std::vector<int>& start, std::vector<int>& end) 
 void drawPictureCells(const Surface& screen, const ColourRegisters& colours);
 void sendChanges(std::string& out);
 
+// Writes the cells marked in `chosen` (and, where shorter than a cursor move, the cells
+// between them as they now are), bringing `sent` and the pen up to what was written.
+void writeChanges(std::string& out) {
+    const Placement& p = cells.place;
+    appendSgrChanges(out, cells.style, cells.pen, {p.column, p.row, p.columns, p.rows}, cells.now.data(),
+                     cells.chosen.data(), cells.sent.data());
+}
+
 }  // namespace
 
 bool startCells(const Placement& p, CellColours colours, Charset charset, size_t frameBudget, std::string& error) {
     stopCells();
-    cells.glyphs = charset == Charset::CP437 ? &CP437_GLYPHS : &UTF8_GLYPHS;
-    cells.charset = charset;
     cells.withText = cellTextShown(p);
     cells.place = p;
     cells.depth = colours;
+    // Eight backgrounds in 16 colours: what an ANSI terminal has.
+    const SgrColours pen = colours == CellColours::TRUECOLOUR      ? SgrColours::TRUECOLOUR
+                           : colours == CellColours::TWO_FIFTY_SIX ? SgrColours::TWO_FIFTY_SIX
+                                                                   : SgrColours::SIXTEEN;
+    cells.style = {pen, charset == Charset::CP437 ? SgrCharacters::CP437 : SgrCharacters::UTF8, SgrGaps::BY_COST};
     if (cells.place.columns <= 0 || cells.place.rows <= 0) {
         error = "no cells to draw the picture in (" + std::to_string(cells.place.columns) + "x" +
                 std::to_string(cells.place.rows) + ")";
@@ -139,10 +151,14 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, size_t
     cells.now = cells.sent;
     cells.waited.assign(cells.sent.size(), 0);
     cells.budget = frameBudget;
-    cells.penFg = cells.penBg = -1;
-    cells.penBold = false;
+    cells.pen = {};
+    cells.leaveLast = false;
     return true;
 }
+
+void setCellsBudget(size_t frameBudget) { cells.budget = frameBudget; }
+
+void leaveLastCell() { cells.leaveLast = true; }
 
 void stopCells() {}
 
@@ -158,6 +174,7 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
             for (const CellCharacter& c : cells.characters) cells.now[c.cell] = {c.fg, c.bg, c.code};
         }
     }
+    if (cells.leaveLast) cells.now.back() = cells.sent.back();
     sendChanges(out);
 }
 
@@ -221,8 +238,7 @@ void sendChanges(std::string& out) {
         cells.order.emplace_back(error + 4 * cells.waited[i], static_cast<uint32_t>(i));
     }
     const size_t start = out.size();
-    const int32_t savedFg = cells.penFg, savedBg = cells.penBg;
-    const bool savedBold = cells.penBold;
+    const SgrPen savedPen = cells.pen;
     cells.savedSent = cells.sent;
     writeChanges(out);
     if (cells.budget > 0 && out.size() - start > cells.budget && cells.order.size() > 1) {
@@ -232,9 +248,7 @@ void sendChanges(std::string& out) {
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         const auto tryFirst = [&](size_t n) {
             out.resize(start);
-            cells.penFg = savedFg;
-            cells.penBg = savedBg;
-            cells.penBold = savedBold;
+            cells.pen = savedPen;
             cells.sent = cells.savedSent;
             std::fill(cells.chosen.begin(), cells.chosen.end(), 0);
             for (size_t k = 0; k < n; ++k) cells.chosen[cells.order[k].second] = 1;

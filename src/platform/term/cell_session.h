@@ -1,8 +1,8 @@
-// cell_session.h -- the character cells' state from one startCells to the next, shared by
-// the two halves of the cells: choosing which cells a frame writes (cell_picture.cpp:
-// the picture averaged into cells, what differs from what the terminal shows, the worst
-// first within the frame's budget) and writing them (cell_writing.cpp: cursor moves,
-// the pen, the blocks). Nothing outside those two reads it.
+// cell_session.h -- the character cells' state from one startCells to the next: what
+// cell_picture.cpp keeps to choose which cells a frame writes (the picture averaged into
+// cells, what differs from what the terminal shows, the worst first within the frame's
+// budget) and what the writer of common/sgr_cells.h writes them with (the style, the
+// pen). Nothing else reads it.
 //
 // Its course: startCells sizes every table for a placement and forgets what the
 // terminal shows (every cell unknown, the pen unknown); each encodeCells fills `now`,
@@ -17,30 +17,21 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/sgr_cells.h"
 #include "platform/common/text_cells.h"
 #include "platform/term/pictures.h"
 
-struct Cell {
-    int32_t top = -1, bottom = -1;  // -1: unknown (the screen was cleared)
-    uint8_t code = 0;               // a line's character (top: its colour, bottom: its background); 0: half blocks
-    bool operator==(const Cell&) const = default;
-};
-
-// The three blocks as the terminal takes them.
-struct Glyphs {
-    const char *upper, *lower, *full;
-    int size;  // bytes a block
-};
-inline constexpr Glyphs UTF8_GLYPHS = {"\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88", 3};
-inline constexpr Glyphs CP437_GLYPHS = {"\xdf", "\xdc", "\xdb", 1};
+// A cell's two colours (a half block's top and bottom), or a line's character (top: its
+// colour, bottom: its background).
+using Cell = SgrCell;
 
 struct CellSession {
     Placement place;
     CellColours depth = CellColours::SIXTEEN;
-    const Glyphs* glyphs = &UTF8_GLYPHS;
-    Charset charset = Charset::UTF8;
-    bool withText = false;  // the lines as characters at this placement
-    size_t budget = 0;      // bytes a frame; 0: no limit
+    SgrStyle style;          // how the cells are written: the depth's pen, the charset, gaps by cost
+    bool withText = false;   // the lines as characters at this placement
+    size_t budget = 0;       // bytes a frame; 0: no limit
+    bool leaveLast = false;  // the last cell is the text area's corner, which may scroll
 
     // The picture's pixels under each column and each half row of cells: [start, end).
     std::vector<int> columnStart, columnEnd, halfStart, halfEnd;
@@ -65,12 +56,6 @@ struct CellSession {
     std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
     std::vector<Cell> savedSent;
 
-    // The pen as the terminal has it; -1 when unknown.
-    int32_t penFg = -1, penBg = -1;
-    bool penBold = false;  // 16 colours: bright foregrounds are bold, as ANSI terminals show them
+    SgrPen pen;  // as the terminal has it
 };
 extern CellSession cells;
-
-// Writes the cells marked in `chosen` that differ to the eye (and, where shorter than a
-// cursor move, the cells between them as they now are), updating `sent` and the pen.
-void writeChanges(std::string& out);

@@ -1,12 +1,11 @@
 // cell_text.cpp -- the pages' lines as characters over the cells' picture: which sizes
-// get them, their cells and colours in each depth, and their bytes.
+// get them, their cells and colours in each depth.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "platform/common/text_cells.h"
 #include "platform/term/pictures.h"
-#include "text/cp437.h"
 
 namespace {
 
@@ -80,13 +79,4 @@ void cellCharacters(const Surface& screen, const ColourRegisters& colours, const
         for (size_t k = 0; k < line.text.size(); ++k)
             characters.push_back(
                 {static_cast<size_t>(line.row) * place.columns + line.column + k, line.text[k], pen.fg, pen.bg});
-}
-
-void appendCellCharacter(std::string& out, uint8_t code, Charset charset) {
-    if (charset == Charset::CP437) {
-        // Below 0x20 the terminal would take the byte as a control (ESC, a line feed).
-        out += static_cast<char>(code < 0x20 ? '?' : code);
-        return;
-    }
-    appendUtf8(out, unicodeOfCp437(code));
 }

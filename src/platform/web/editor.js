@@ -4,7 +4,8 @@
 // board and, when they have no fault, draws them from the next frame on (a refused board
 // leaves the last good one on the canvas). Faults are shown at their fields in the
 // programs' words. What the sysop takes away is made by the modules too: board.toml as the
-// programs print a board, PNGs and the GIF by the export module (the recorder's encoder),
+// programs print a board, PNGs and the GIF by the export module (the recorder's encoders),
+// the WebP by a module of its own (the recorder's settings), with a bar while they are made,
 // the farewell as the show prints it. Every text from a board reaches the page as text.
 // The work is kept in the browser (localStorage) and restored on the next visit; opening a
 // file or starting again can be undone; a board.toml dropped anywhere on the page opens.
@@ -317,51 +318,78 @@
     if (needGoodBoard()) save("farewell.txt", new Blob([cString(show, show.bbstro_text(4))], { type: "text/plain" }));
   });
 
-  // The export module, loaded the first time it is needed, with the board in effect.
-  let exporter;
-  const exportModule = async () => {
-    if (!exporter) {
-      exporter = await instantiate("bbstro-export.wasm", () => { throw new Error("the export ended"); });
-    }
-    const faults = giveValues(exporter, formValues());
+  // The export modules, each loaded the first time it is needed (bbstro-webp.wasm only for a
+  // WebP), given the board in effect.
+  const exporters = {};
+  const exportModule = async (name) => {
+    exporters[name] ??= instantiate(name, () => { throw new Error("the export ended"); });
+    const module = await exporters[name];
+    const faults = giveValues(module, formValues());
     if (faults.length) throw new Error(faults.map((f) => f.message).join("\n"));
-    return exporter;
+    return module;
   };
-  const exporting = (what, make) => async () => {
+  const making = document.getElementById("making");
+  const progress = document.getElementById("export-progress");
+  let busy = "";  // the file being made, one at a time
+  const exporting = (what, moduleName, make) => async () => {
     if (!needGoodBoard()) return;
+    if (busy) {
+      takeAwayStatus.textContent = `Still making ${busy}: one file at a time.`;
+      return;
+    }
+    busy = what;
     takeAwayStatus.textContent = `Making ${what}…`;
     try {
-      await make(await exportModule());
+      await make(await exportModule(moduleName));
     } catch (e) {
+      exporters[moduleName] = undefined;  // a module that failed is loaded afresh next time
       takeAwayStatus.textContent = `${what} could not be made: ${e.message || e}`;
+    } finally {
+      busy = "";
+      making.hidden = true;
     }
   };
+  const fileOf = (m, size, type) => new Blob([m.memory.buffer.slice(m.bbstro_export_data(), m.bbstro_export_data() + size)], { type });
   // Frame 30 shows the first page, 94 the second (the same point of each page's 64 frames);
-  // upscaled, each pixel a block of sx by sy, as bbstro-record --scale and --aspect do.
-  const savePage = (name, frame, sx = 1, sy = 1) => exporting(name, async (m) => {
-    const at = m.bbstro_export_frame(frame);
-    const source = new Uint32Array(m.memory.buffer.slice(at, at + 256000));
-    const width = 320 * sx, height = 200 * sy;
-    const pixels = new Uint32Array(width * height);
-    for (let y = 0; y < height; y++) {
-      const row = Math.floor(y / sy) * 320;
-      for (let x = 0; x < width; x++) pixels[y * width + x] = source[row + Math.floor(x / sx)];
-    }
-    const still = element("canvas", { width, height });
-    still.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer), width, height), 0, 0);
-    save(name, await new Promise((resolve) => still.toBlob(resolve, "image/png")));
+  // upscaled, each pixel a block of sx by sy, as bbstro-record --aspect does: the recorder's
+  // indexed PNG, byte for byte.
+  const savePage = (name, frame, sx = 1, sy = 1) => exporting(name, "bbstro-export.wasm", async (m) => {
+    const size = m.bbstro_export_png(frame, sx, sy);
+    if (!size) throw new Error("the PNG encoder failed");
+    save(name, fileOf(m, size, "image/png"));
   });
   document.getElementById("save-page-a").addEventListener("click", savePage("page-a.png", 30));
   document.getElementById("save-page-b").addEventListener("click", savePage("page-b.png", 94));
   // The picture a link to the show shows on a forum: preview.png beside index.html.
   document.getElementById("save-preview").addEventListener("click", savePage("preview.png", 30, 5, 6));
-  // One turn of both pages, as bbstro-record writes it by default: 128 frames from the first.
-  document.getElementById("save-gif").addEventListener("click", exporting("bbstro.gif", async (m) => {
-    const size = m.bbstro_export_gif(1, 128, 1);
-    if (!size) throw new Error("the GIF encoder failed");
-    const at = m.bbstro_export_data();
-    save("bbstro.gif", new Blob([m.memory.buffer.slice(at, at + size)], { type: "image/gif" }));
-  }));
+  // One turn of both pages, as bbstro-record writes it by default: 128 frames from the first,
+  // a few frames a turn of the page's loop, so that the bar moves and the page answers. The
+  // bar is labelled with the file; the status line says each quarter done (a screen reader
+  // hears those, not every frame).
+  const FRAMES = 128, STEP = 4;
+  const saveAnimation = (name, moduleName, type) => exporting(name, moduleName, async (m) => {
+    if (!m.bbstro_export_start(1, FRAMES, 1)) throw new Error("the encoder could not start");
+    document.getElementById("making-label").textContent = `Making ${name}`;
+    progress.max = FRAMES;
+    progress.value = 0;
+    making.hidden = false;
+    let quarter = 0;
+    for (let done = 0; done < FRAMES;) {
+      done = m.bbstro_export_step(STEP);
+      if (done < 0) throw new Error("the encoder failed");
+      progress.value = done;
+      if (Math.floor((4 * done) / FRAMES) > quarter && done < FRAMES) {
+        quarter = Math.floor((4 * done) / FRAMES);
+        takeAwayStatus.textContent = `Making ${name}: ${done} of ${FRAMES} frames (${Math.round((100 * done) / FRAMES)} %)…`;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    const size = m.bbstro_export_finish();
+    if (!size) throw new Error("the encoder failed at the end");
+    save(name, fileOf(m, size, type));
+  });
+  document.getElementById("save-gif").addEventListener("click", saveAnimation("bbstro.gif", "bbstro-export.wasm", "image/gif"));
+  document.getElementById("save-webp").addEventListener("click", saveAnimation("bbstro.webp", "bbstro-webp.wasm", "image/webp"));
 
   // --- The board file: opened, dropped, started again, undone --------------------------------
   const undoButton = document.getElementById("undo-open");

@@ -1,56 +1,52 @@
-// web_export.cpp -- the web editor's export module: the show run frame by frame as
-// bbstro-record runs it (no display, no pacing), each frame asked for handed to the
-// recorder's GIF encoder or kept as RGBA for a PNG. Loaded only when the editor exports,
-// so the show's own module stays small.
-#include <cstring>
-#include <vector>
+// web_export.cpp -- the run of the show in the editor's export modules, and the calls the
+// page makes: an animation is made a few frames a call, so that the page can show how far
+// it has come between calls.
+#include "platform/web/web_export.h"
 
 #include "driver/driver.h"
-#include "platform/common/colour_registers.h"
-#include "platform/common/gif_encoder.h"
 #include "platform/platform.h"
 
-#define EXPORT(name) extern "C" __attribute__((export_name(#name)))
+std::vector<uint8_t> exportOutput;
 
 namespace {
 
+// The run being made: frames before `firstWanted` are made and not kept, the run ends
+// after `lastWanted`.
 long framesShown;
 long firstWanted, lastWanted;
-GifEncoder* encoder;  // while a GIF is being made
+std::unique_ptr<ExportAnimation> animation;  // while one is being made
 bool failed;
-std::vector<uint8_t> output;                          // the GIF made last
-alignas(16) std::array<uint32_t, SURFACE_SIZE> rgba;  // the frame asked for last, R, G, B, A bytes
 
-int appendOutput(void*, const uint8_t* bytes, int n) {
-    output.insert(output.end(), bytes, bytes + n);
-    return n;
-}
-
-// The show from its start to frame `last`, as the recorder runs it: frames before `first`
-// are made and not kept.
-void runFrames(long first, long last) {
+void startRun(long first, long last) {
     framesShown = 0;
     firstWanted = first;
     lastWanted = last;
+    failed = false;
+    exportOutput.clear();
     startShow();
-    do {
+}
+
+// Up to `n` more frames of the run.
+void runFrames(long n) {
+    for (long i = 0; i < n && framesShown < lastWanted && !failed; ++i) {
         renderFrame();
-    } while (!keyEndsShow() && !failed);
+        keyEndsShow();
+    }
 }
 
 }  // namespace
+
+void runToFrame(long number) {
+    animation.reset();
+    startRun(number, number);
+    runFrames(number);
+}
 
 // screen, setVideoMode and the palette: common/memory_screen.cpp.
 
 void showScreen() {
     ++framesShown;
-    if (framesShown < firstWanted) return;
-    if (encoder && !encoder->frame(screen, colourRegisters)) failed = true;
-    if (framesShown == lastWanted) {
-        std::array<uint32_t, 256> lookup;
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES);
-        indexedToPixels(screen.data(), SURFACE_SIZE, lookup, rgba.data());
-    }
+    if (framesShown >= firstWanted && animation && !animation->frame(screen, colourRegisters)) failed = true;
 }
 
 // The last frame asked for ends the run: the show's key test sees a key then.
@@ -61,27 +57,34 @@ void exitProgram(int) { __builtin_trap(); }  // not reached: the runs end before
 
 // ---- what the editor calls ---------------------------------------------------------------
 
-// `count` frames from frame `first` (counted from 1) as an animated GIF, as
-// `bbstro-record --start first --frames count --scale scale` writes it. Returns its size
-// (its bytes at bbstro_export_data()), or 0 when giflib failed.
-EXPORT(bbstro_export_gif) long bbstroExportGif(long first, long count, int scale) {
-    output.clear();
-    failed = false;
-    GifEncoder gif;
-    gif.scaleX = gif.scaleY = scale;
-    gif.frameRate = BBSTRO_FRAME_RATE;
-    if (!gif.open(appendOutput, nullptr)) return 0;
-    encoder = &gif;
-    runFrames(first, first + count - 1);
-    encoder = nullptr;
-    if (!gif.close() || failed) return 0;
-    return static_cast<long>(output.size());
+// Starts this module's animation of `count` frames from frame `first` (counted from 1), as
+// `bbstro-record --start first --frames count --scale scale` writes it (GIF, or --format
+// webp). False when its encoder cannot start.
+EXPORT(bbstro_export_start) bool bbstroExportStart(long first, long count, int scale) {
+    startRun(first, first + count - 1);
+    animation = openAnimation(scale, BBSTRO_FRAME_RATE);
+    return animation != nullptr;
 }
 
-EXPORT(bbstro_export_data) const uint8_t* bbstroExportData() { return output.data(); }
-
-// Frame `number` as RGBA bytes, the colours bbstro-record writes.
-EXPORT(bbstro_export_frame) const uint32_t* bbstroExportFrame(long number) {
-    runFrames(number, number);
-    return rgba.data();
+// Makes up to `n` more frames of the run started: the frames of the show run so far (its
+// last is first + count - 1), or -1 when the encoder failed.
+EXPORT(bbstro_export_step) long bbstroExportStep(long n) {
+    if (!animation) return -1;
+    runFrames(n);
+    if (failed) {
+        animation.reset();
+        return -1;
+    }
+    return framesShown;
 }
+
+// Ends the animation once every frame is made: its size (0: it failed), its bytes at
+// bbstro_export_data().
+EXPORT(bbstro_export_finish) long bbstroExportFinish() {
+    const bool ok = animation && framesShown >= lastWanted && !failed && animation->finish(exportOutput);
+    animation.reset();
+    return ok ? static_cast<long>(exportOutput.size()) : 0;
+}
+
+// The file made last.
+EXPORT(bbstro_export_data) const uint8_t* bbstroExportData() { return exportOutput.data(); }

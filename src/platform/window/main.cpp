@@ -7,6 +7,7 @@
 
 #include "driver/driver.h"
 #include "platform/common/utf8_command_line.h"
+#include "platform/os/console.h"
 #include "platform/start/board_start.h"
 #include "platform/start/faults_screen.h"
 #include "platform/window/window.h"
@@ -63,18 +64,16 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion&) {
         return said("bbstro " BBSTRO_VERSION "\n");
     } catch (const CLI::ParseError& e) {
-        (void)std::fprintf(stderr, "bbstro: %s (see bbstro --help)\n", e.what());
+        (void)writeText(stderr, std::string("bbstro: ") + e.what() + " (see bbstro --help)\n");
         return 2;
     }
     if (!dropped.empty() && !board.empty()) {
-        (void)std::fprintf(stderr, "bbstro: %s and --board %s both name a board file: give one\n", dropped.c_str(),
-                           board.c_str());
+        (void)writeText(stderr, "bbstro: " + dropped + " and --board " + board + " both name a board file: give one\n");
         return 2;
     }
     if (!dropped.empty() && !endsInToml(dropped)) {
-        (void)std::fprintf(stderr,
-                           "bbstro: %s: not a board file (a board file's name ends in .toml; see bbstro --help)\n",
-                           dropped.c_str());
+        (void)writeText(stderr, "bbstro: " + dropped +
+                                    ": not a board file (a board file's name ends in .toml; see bbstro --help)\n");
         return 2;
     }
     applyFarewellScreenOptions(farewell);
