@@ -182,7 +182,8 @@ TEST(TermStream, PicturesArePlacedByThePixelSizeTheTerminalTells) {
 }
 
 // What the terminal answers decides over what TERM says, and a terminal that says it
-// has sixel but too small a sixel area for the picture gets cells.
+// has sixel but too small a sixel area for the picture gets cells (a pixel short either
+// way; the picture's own 320x200 is enough).
 TEST(TermStream, TheAnswersWinOverTerm) {
     struct Case {
         const char* name;
@@ -196,6 +197,9 @@ TEST(TermStream, TheAnswersWinOverTerm) {
         {"TERM says mlterm, the answers no sixel", "mlterm", false, "", "\x1b[48;5;"},
         {"sixel claimed, its area too small", "xterm", true, "\x1b[?2;0;200;100S", "\x1b[48;5;"},
         {"sixel claimed, its area large enough", "xterm", true, "\x1b[?2;0;800;600S", "\x1bP"},
+        {"sixel claimed, its area the picture's own", "xterm", true, "\x1b[?2;0;320;200S", "\x1bP"},
+        {"sixel claimed, its area a row short", "xterm", true, "\x1b[?2;0;320;199S", "\x1b[48;5;"},
+        {"sixel claimed, its area a column short", "xterm", true, "\x1b[?2;0;319;200S", "\x1b[48;5;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +243,8 @@ TEST(TermStream, PlainTextWithoutAnsi) {
         for (char ch : s.out) ASSERT_TRUE(ch == '\r' || ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << int(ch);
         EXPECT_NE(s.out.find(BOARD_DATA.mail), std::string::npos);
         EXPECT_NE(s.out.find(BOARD_DATA.pageB15), std::string::npos);  // the second page's last line
+        // The title's marks as the ASCII that looks like them.
+        EXPECT_NE(s.out.find(std::string(".* ") + BOARD_DATA.name + " BBS *."), std::string::npos) << s.out;
         const std::string farewell = farewellAsSent(!c.socket);
         ASSERT_GE(s.out.size(), farewell.size());
         EXPECT_EQ(s.out.substr(s.out.size() - farewell.size()), farewell);

@@ -23,6 +23,7 @@ extern "C" {
 
 #include "platform/os/files.h"
 #include "platform/record/output_files.h"
+#include "platform/record/writers.h"
 
 namespace {
 
@@ -182,17 +183,7 @@ struct VideoSink : FrameSink {
     }
 
     bool frame(long, const Surface& screen, const ColourRegisters& colours) override {
-        std::array<uint32_t, 256> lookup;
-        buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
-        uint8_t* to = rgb.data();
-        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-            uint8_t* row = to;
-            for (int x = 0; x < SCREEN_WIDTH; ++x)
-                for (int k = 0; k < request.scaleX; ++k, to += 3)
-                    std::memcpy(to, &lookup[screen[y * SCREEN_WIDTH + x]], 3);
-            for (int k = 1; k < request.scaleY; ++k, to += static_cast<size_t>(width) * 3)
-                std::memcpy(to, row, static_cast<size_t>(width) * 3);
-        }
+        scaledRgb(screen, colours, request.scaleX, request.scaleY, rgb.data());
         if (av_frame_make_writable(picture) < 0) {
             message = "cannot encode " + request.path + ": out of memory";
             return false;

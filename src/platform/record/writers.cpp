@@ -226,6 +226,18 @@ std::unique_ptr<FrameSink> opened(const OutputRequest& request, std::string& err
 
 }  // namespace
 
+void scaledRgb(const Surface& screen, const ColourRegisters& colours, int scaleX, int scaleY, uint8_t* to) {
+    std::array<uint32_t, 256> lookup;
+    buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
+    const size_t rowBytes = static_cast<size_t>(SCREEN_WIDTH) * scaleX * 3;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        uint8_t* row = to;
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
+            for (int k = 0; k < scaleX; ++k, to += 3) std::memcpy(to, &lookup[screen[y * SCREEN_WIDTH + x]], 3);
+        for (int k = 1; k < scaleY; ++k, to += rowBytes) std::memcpy(to, row, rowBytes);
+    }
+}
+
 std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& error) {
     switch (request.format) {
         case Format::GIF:

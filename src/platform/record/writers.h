@@ -20,5 +20,9 @@ struct OutputRequest {
     bool animation = false;
 };
 
+// The screen as RGB bytes, each pixel a scaleX x scaleY block, into `to` (its rows
+// SCREEN_WIDTH * scaleX pixels wide, 3 bytes a pixel): the WebP's and the video's picture.
+void scaledRgb(const Surface& screen, const ColourRegisters& colours, int scaleX, int scaleY, uint8_t* to);
+
 // Opens the output (nothing is in place until finish()); null with `error` set on failure.
 std::unique_ptr<FrameSink> openSink(const OutputRequest& request, std::string& error);
