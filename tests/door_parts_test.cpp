@@ -177,6 +177,17 @@ TEST(DropFile, Door32) {
         {"minutes negative", door32("2", "5", "-1", "1"), false, {}, 0, 0, 0, false, "line 9 ("},
         {"an emulation unknown", door32("2", "5", "42", "7"), false, {}, 0, 0, 0, false, "line 10 ("},
         {"junk after a number", door32("2", "5", "42", "1x"), false, {}, 0, 0, 0, false, "line 10 ("},
+        {"saved with a byte-order mark",
+         "\xef\xbb\xbf" + door32("2", "5", "42", "1"),
+         false,
+         {},
+         0,
+         0,
+         0,
+         false,
+         "starts with a byte-order mark"},
+        {"UTF-16", std::string("2\0\r\0\n\0", 6), false, {}, 0, 0, 0, false, "line 1 has a NUL byte"},
+        {"a baud rate not a number", "2\r\n5\r\nfast\r\n", false, {}, 0, 0, 0, false, "line 3 (the baud rate)"},
         {"cut short", "2\r\n5\r\n38400\r\n", false, {}, 0, 0, 0, false, "line 9 (the minutes left) is missing"},
         {"empty", "", false, {}, 0, 0, 0, false, "line 1 ("},
     };
@@ -201,13 +212,28 @@ TEST(DropFile, Door32) {
     std::string error;
     EXPECT_FALSE(readDoor32("/nonexistent/DOOR32.SYS", drop, error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    // A directory opens as a file would, and has no lines: said as what it is.
+    EXPECT_FALSE(readDoor32("/tmp", drop, error));
+    EXPECT_NE(error.find("/tmp: is a directory"), std::string::npos) << error;
+    EXPECT_FALSE(readDoorSys("/tmp", drop, error));
+    EXPECT_NE(error.find("/tmp: is a directory"), std::string::npos) << error;
+    // The baud rate, which tells a modem's caller from a fast one.
+    const std::string path = writeFile(door32("1", "7", "10", "1"));
+    ASSERT_TRUE(readDoor32(path, drop, error)) << error;
+    EXPECT_EQ(drop.baud, 38400);
+    unlink(path.c_str());
 }
 
 // DOOR.SYS: 52 lines; the port, the node, the minutes left and the graphics mode matter.
-std::string doorSys(const char* port, const char* minutes, const char* graphics) {
+std::string doorSys(const char* port, const char* minutes, const std::string& graphics, const char* baud = "x") {
     std::string text;
     for (int line = 1; line <= 52; ++line) {
-        text += line == 1 ? port : line == 4 ? "2" : line == 19 ? minutes : line == 20 ? graphics : "x";
+        text += line == 1    ? std::string(port)
+                : line == 2  ? baud
+                : line == 4  ? "2"
+                : line == 19 ? minutes
+                : line == 20 ? graphics
+                             : "x";
         text += "\r\n";
     }
     return text;
@@ -220,9 +246,22 @@ TEST(DropFile, DoorSys) {
         bool ok, ansi;
         Connection connection;
         const char* error;
+        int baud = 0;
     };
     const Case cases[] = {
         {"local, ANSI", doorSys("COM0:", "20", "GR"), true, true, Connection::LOCAL, ""},
+        {"the last port", doorSys("COM255:", "20", "GR"), true, true, Connection::SERIAL, ""},
+        {"no port beyond it", doorSys("COM256:", "20", "GR"), false, false, {}, "line 1 (the port) is \"COM256:\""},
+        {"a modem's rate", doorSys("COM1:", "20", "GR", "2400"), true, true, Connection::SERIAL, "", 2400},
+        {"a rate with words after it", doorSys("COM1:", "20", "GR", "38400 locked"), true, true, Connection::SERIAL, "",
+         38400},
+        {"with a byte-order mark",
+         "\xef\xbb\xbf" + doorSys("COM0:", "20", "GR"),
+         false,
+         false,
+         {},
+         "starts with a byte-order mark"},
+        {"a NUL in a line", doorSys("COM0:", "20", std::string("G\0R", 3)), false, false, {}, "line 20 has a NUL byte"},
         {"serial, no graphics", doorSys("COM1:", "20", "NG"), true, false, Connection::SERIAL, ""},
         {"7-bit", doorSys("COM2:", "20", "7E"), true, false, Connection::SERIAL, ""},
         {"a port unknown", doorSys("LPT1:", "20", "GR"), false, false, {}, "line 1 (the port)"},
@@ -241,6 +280,7 @@ TEST(DropFile, DoorSys) {
             EXPECT_EQ(drop.minutesLeft, 20) << c.name;
             EXPECT_EQ(drop.node, 2) << c.name;
             EXPECT_EQ(drop.handle, -1) << c.name;
+            EXPECT_EQ(drop.baud, c.baud) << c.name;
         } else {
             EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         }

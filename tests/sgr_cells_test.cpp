@@ -137,10 +137,12 @@ struct ReadScreen {
 };
 
 // What a reader should see of a cell: a character that draws as a block or a space
-// shows as one; a terminal in code page 437 shows '?' for what it would take as a control.
+// shows as one; a terminal in code page 437 is sent, for what it would take as a control,
+// the ASCII look-alike of a page's mark in 0x10..0x1F (arrows, triangles), else '?'.
 SgrCell seen(const SgrStyle& s, SgrCell c) {
     if (c.code == 0) return c.top == c.bottom ? SgrCell{c.top, c.top, 0} : c;
-    if (c.code < 0x20 && s.characters == SgrCharacters::CP437) c.code = '?';
+    if (c.code < 0x20 && s.characters == SgrCharacters::CP437)
+        c.code = c.code >= 0x10 ? static_cast<uint8_t>("><|!PS-|^v><L-^v"[c.code - 0x10]) : '?';
     if (c.code == UPPER) return {c.top, c.bottom, 0};
     if (c.code == LOWER) return {c.bottom, c.top, 0};
     if (c.code == FULL) return {c.top, c.top, 0};

@@ -60,7 +60,8 @@ command -v debootstrap >/dev/null || "$project/tools/install-deps.sh" debian13
 # process with unshare).
 run_pid=""
 in_own_namespace() {
-    setpriv --pdeathsig KILL -- unshare --mount --propagation private --pid --fork --kill-child -- "$@" &
+    # The locks stay this script's: a program in the root finds no handle it did not open.
+    setpriv --pdeathsig KILL -- unshare --mount --propagation private --pid --fork --kill-child -- "$@" 8>&- 9>&- &
     run_pid=$!
     local status=0
     wait "$run_pid" || status=$?
@@ -194,7 +195,7 @@ if [ "$what" = stage ]; then
     if [ -z "$host_deb" ]; then
         echo "debian13.sh: making the host's package (make deb) to install it there too ..."
         make -C "$project" --no-print-directory deb JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}" \
-            >"$cache/host-deb.log" 2>&1 || { cat "$cache/host-deb.log" >&2; exit 1; }
+            >"$cache/host-deb.log" 2>&1 9>&- || { cat "$cache/host-deb.log" >&2; exit 1; }
         host_deb=$(ls "$project"/build/deb/bbstro_*.deb)
     fi
     mkdir -p "$root/host-package"

@@ -28,13 +28,7 @@ constexpr bool writeFarewell(const BoardData& board, FarewellText& out) {
     const auto text = [&](const char* s) {
         while (*s) put(*s++);
     };
-    const auto name = [&] {
-        if (*board.farewellName) return text(board.farewellName);
-        for (const char* c = board.name; *c; ++c) {
-            const char* form = asciiOfCp437(static_cast<uint8_t>(*c));
-            text(form ? form : "?");
-        }
-    };
+    const auto name = [&] { spellFarewellName(board, text); };
     // A line of the farewell a row.
     put('.'), name(), text(" BBS [1] "), text(board.dial1), text(". \n\r");
     put('.'), name(), text(" BBS [2] "), text(board.dial2), text(". \n\r");

@@ -292,13 +292,9 @@ std::vector<BoardFault> checkBoard(const BoardValues& values, const uint8_t* fon
 }
 
 std::string farewellNameOf(const BoardData& board) {
-    if (*board.farewellName) return board.farewellName;
-    std::string ascii;
-    for (const char* c = board.name; *c; ++c) {
-        const char* form = asciiOfCp437(static_cast<uint8_t>(*c));
-        ascii += form ? form : "?";
-    }
-    return ascii;
+    std::string name;
+    spellFarewellName(board, [&](const char* piece) { name += piece; });
+    return name;
 }
 
 int roomOf(Setting s, const uint8_t* font) {

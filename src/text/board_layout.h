@@ -150,6 +150,18 @@ constexpr const char* asciiOfCp437(uint8_t code) {
     return nullptr;
 }
 
+// The name as the farewell prints it, a piece at a time to `put`: farewellName, or else
+// the name's ASCII form (asciiOfCp437 of each character; "?" for one with none, which the
+// check refuses). The farewell's writer and the check of its length both spell it so.
+template <typename Put>
+constexpr void spellFarewellName(const BoardData& board, Put&& put) {
+    if (*board.farewellName) return put(board.farewellName);
+    for (const char* c = board.name; *c; ++c) {
+        const char* form = asciiOfCp437(static_cast<uint8_t>(*c));
+        put(form ? form : "?");
+    }
+}
+
 // The values of a setting in a board: one text, or a list's names.
 constexpr std::span<const char* const> valuesOf(const BoardData& b, Setting s) {
     switch (s) {

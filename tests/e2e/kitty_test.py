@@ -107,8 +107,8 @@ def sampled(shot, box, dx=0, dy=0):
 
 def writing(pid):
     """Whether the process waits for its line to take more: in write (to standard output),
-    or in poll for the output and the keys without a timeout, as it does only while
-    writing a frame."""
+    or in poll for the output and the keys together (two descriptors), as it does only
+    while writing a frame (with a timeout, to look at the time limit now and then)."""
     try:
         with open("/proc/%d/syscall" % pid) as f:
             fields = f.read().split()
@@ -116,10 +116,10 @@ def writing(pid):
         return False
     if len(fields) < 4 or not fields[0].isdigit():
         return False
-    call, first, second, third = int(fields[0]), int(fields[1], 16), int(fields[2], 16), int(fields[3], 16)
-    if platform.machine() == "aarch64":  # write 64; ppoll 73, no timeout: a null pointer
-        return (call == 64 and first == 1) or (call == 73 and second == 2 and third == 0)
-    return (call == 1 and first == 1) or (call == 7 and second == 2 and third & 0xffffffff == 0xffffffff)
+    call, first, second = int(fields[0]), int(fields[1], 16), int(fields[2], 16)
+    if platform.machine() == "aarch64":  # write 64, ppoll 73
+        return (call == 64 and first == 1) or (call == 73 and second == 2)
+    return (call == 1 and first == 1) or (call == 7 and second == 2)
 
 
 def recorded_frames():

@@ -291,6 +291,22 @@ class TermTest(unittest.TestCase):
         with open(pane.stream, "rb") as f:
             self.assertNotIn(b"\x1b[?1049h", f.read(), "the terminal was taken before the board was read")
 
+    def test_a_door_finds_its_callers_utf8_terminal(self):
+        # DOOR.SYS implies a board's CP437 terminal; tmux, a UTF-8 terminal, answers where the
+        # cursor went after one UTF-8 character, and gets its half blocks in UTF-8, not bytes
+        # it would show as invalid.
+        tmp = tempfile.mkdtemp(prefix="bbstro-term-door-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        drop = os.path.join(tmp, "DOOR.SYS")
+        lines = {1: "COM1:", 2: "38400", 4: "1", 19: "60", 20: "GR"}
+        with open(drop, "w") as f:
+            f.write("".join(lines.get(n, "x") + "\r\n" for n in range(1, 53)))
+        pane = self.start("--door", drop)
+        pane.wait_for_picture()
+        self.assertNotIn("\ufffd", pane.text())
+        pane.tmux("send-keys", "q")
+        self.assert_restored_then_farewell(pane)
+
     def test_keys_end_it(self):
         for key in ("a", "Escape", "C-c", "Up", "Enter"):
             with self.subTest(key=key):

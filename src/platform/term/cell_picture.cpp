@@ -152,8 +152,13 @@ bool startCells(const Placement& p, CellColours colours, Charset charset, size_t
     cells.waited.assign(cells.sent.size(), 0);
     cells.budget = frameBudget;
     cells.pen = {};
+    cells.leaveLast = false;
     return true;
 }
+
+void setCellsBudget(size_t frameBudget) { cells.budget = frameBudget; }
+
+void leaveLastCell() { cells.leaveLast = true; }
 
 void stopCells() {}
 
@@ -169,6 +174,7 @@ void encodeCells(const Surface& screen, const ColourRegisters& colours, std::str
             for (const CellCharacter& c : cells.characters) cells.now[c.cell] = {c.fg, c.bg, c.code};
         }
     }
+    if (cells.leaveLast) cells.now.back() = cells.sent.back();
     sendChanges(out);
 }
 

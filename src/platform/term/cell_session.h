@@ -28,9 +28,10 @@ using Cell = SgrCell;
 struct CellSession {
     Placement place;
     CellColours depth = CellColours::SIXTEEN;
-    SgrStyle style;         // how the cells are written: the depth's pen, the charset, gaps by cost
-    bool withText = false;  // the lines as characters at this placement
-    size_t budget = 0;      // bytes a frame; 0: no limit
+    SgrStyle style;          // how the cells are written: the depth's pen, the charset, gaps by cost
+    bool withText = false;   // the lines as characters at this placement
+    size_t budget = 0;       // bytes a frame; 0: no limit
+    bool leaveLast = false;  // the last cell is the text area's corner, which may scroll
 
     // The picture's pixels under each column and each half row of cells: [start, end).
     std::vector<int> columnStart, columnEnd, halfStart, halfEnd;

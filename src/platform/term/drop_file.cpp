@@ -2,6 +2,7 @@
 #include "platform/term/drop_file.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -9,18 +10,39 @@
 
 namespace {
 
-constexpr size_t LINE_AT_MOST = 256;        // a drop file's lines are short; longer is no drop file
-constexpr int MINUTES_AT_MOST = 100000;     // about ten weeks
+constexpr size_t LINE_AT_MOST = 256;     // a drop file's lines are short; longer is no drop file
+constexpr int MINUTES_AT_MOST = 100000;  // about ten weeks
+constexpr int BAUD_AT_MOST = 100000000;
 constexpr std::string_view BLANKS = " \t";  // around a value of a hand-edited file
 
 bool readLines(const std::string& path, const char* kind, std::vector<std::string>& lines, std::string& error) {
+    const std::string file = kind + std::string(" file ") + path + ": ";
+    std::error_code failed;
+    if (std::filesystem::is_directory(path, failed)) {
+        error = file + "is a directory, not a drop file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = kind + std::string(" file ") + path + ": cannot be read";
+        error = file + "cannot be read";
         return false;
     }
     std::string line;
     while (std::getline(in, line) && lines.size() < 1000) {
+        // Plain text, as a board writes it: an editor's byte-order mark or a NUL (UTF-16,
+        // or no text at all) would only show as invisible characters in a message.
+        if (lines.empty() &&
+            (line.starts_with("\xef\xbb\xbf") || line.starts_with("\xff\xfe") || line.starts_with("\xfe\xff"))) {
+            error = file +
+                    "starts with a byte-order mark (Unicode text from an editor); a drop file is plain "
+                    "text in the PC's character set, with none";
+            return false;
+        }
+        if (line.find('\0') != std::string::npos) {
+            error = file + "line " + std::to_string(lines.size() + 1) +
+                    " has a NUL byte: not a text file (or UTF-16 text); a drop file is plain text";
+            return false;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF, as DOS writes them
         if (line.size() > LINE_AT_MOST) {
             error = kind + std::string(" file ") + path + ": line " + std::to_string(lines.size() + 1) +
@@ -69,6 +91,7 @@ bool readDoor32(const std::string& path, DropFile& drop, std::string& error) {
     d.connection = static_cast<Connection>(connection);
     if (!r.number(2, "the line's handle", 0, 65535, d.handle)) return false;
     if (d.connection == Connection::LOCAL) d.handle = -1;  // the door's own standard input and output
+    if (!r.number(3, "the baud rate", 0, BAUD_AT_MOST, d.baud)) return false;
     if (!r.number(9, "the minutes left", 0, MINUTES_AT_MOST, d.minutesLeft)) return false;
     if (!r.number(10, "the emulation", 0, 4, emulation)) return false;
     d.ansi = emulation != 0;  // 0 ASCII; ANSI, Avatar, RIP and all graphics take ANSI
@@ -91,6 +114,15 @@ bool readDoorSys(const std::string& path, DropFile& drop, std::string& error) {
         portNumber < 0 || portNumber > 255)
         return r.fail(1, "the port", "must be COM0: (local) to COM255:");
     d.connection = portNumber == 0 ? Connection::LOCAL : Connection::SERIAL;
+    // The baud rate as it begins line 2 ("2400", "38400 locked"); boards write all sorts
+    // there, so anything else only leaves the rate unknown.
+    if (lines.size() >= 2) {
+        const std::string baud = trimmed(lines[1], BLANKS);
+        int value = 0;
+        if (std::from_chars(baud.data(), baud.data() + baud.size(), value).ec == std::errc() && value > 0 &&
+            value <= BAUD_AT_MOST)
+            d.baud = value;
+    }
     if (!r.number(4, "the node", 0, 65535, d.node)) return false;
     if (!r.number(19, "the minutes left", 0, MINUTES_AT_MOST, d.minutesLeft)) return false;
     const std::string graphics = lines.size() >= 20 ? trimmed(lines[19], BLANKS) : "";

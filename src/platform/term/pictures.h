@@ -71,6 +71,10 @@ std::string endOfCutPicture(std::string_view sent);
 // frames after, so that a picture that holds still is reached in full.
 bool startCells(const Placement& place, CellColours colours, Charset charset, size_t frameBudget, std::string& error);
 void encodeCells(const Surface& screen, const ColourRegisters& colours, std::string& out);
+// A new budget for the frames from now on (a line's rate measured), the cells kept.
+void setCellsBudget(size_t frameBudget);
+// The placement's last cell (bottom-right) is never written, until the next startCells.
+void leaveLastCell();
 void stopCells();
 
 // cell_text.cpp: the pages' lines as characters in the cells (the same placement and, in

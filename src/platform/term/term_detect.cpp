@@ -11,7 +11,10 @@
 namespace {
 
 constexpr int FRAME_RATE = BBSTRO_FRAME_RATE;
-constexpr int DETECT_MS = 300;                             // how long the terminal has to answer the first questions
+constexpr int DETECT_MS = 300;  // how long the terminal has to answer the first questions
+// ... at most, on a line the board says is slow or one whose answers have begun to come
+constexpr int DETECT_AT_MOST_MS = 3000;
+constexpr int MODEM_DELAYS_MS = 300;                       // a modem's delay, both ways, on both ends
 constexpr int COLUMNS_AT_MOST = 1000, ROWS_AT_MOST = 500;  // beyond, a terminal's claim is not believed
 
 constexpr const char* ASK_KITTY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
@@ -19,6 +22,11 @@ constexpr const char* ASK_CELL_SIZE = "\x1b[16t";
 constexpr const char* ASK_TEXT_PIXELS = "\x1b[14t";
 constexpr const char* ASK_SIXEL_GEOMETRY = "\x1b[?2;1;0S";  // xterm answers it only with all three
 constexpr const char* ASK_SIZE = "\x1b[999;999H\x1b[6n";    // the cursor stops at the corner
+// A UTF-8 character (the middle dot, two bytes) written at the top-left and the cursor
+// asked for: a UTF-8 terminal moves one column, a single-byte one two (CP437 shows the
+// two bytes as two box characters, Latin-1 as two letters). Neither byte is a control
+// in any of them, as a C1 byte (0x80 to 0x9F) would be to some. Cleared after.
+constexpr const char* ASK_CHARSET = "\x1b[H\xc2\xb7\x1b[6n";
 
 TerminalSize currentSize() {
     TerminalSize s = lineSize();
@@ -100,28 +108,63 @@ void layOut() {
         if (!startCells(session.place, session.colours, session.choices.charset,
                         session.choices.rate / static_cast<size_t>(FRAME_RATE > 0 ? FRAME_RATE : 30), error))
             outputFailed(error);
+        // Cells that reach the text area's bottom-right corner leave that cell alone: a
+        // board terminal that wraps as soon as the last column is written (autowrap off
+        // or not) would scroll the whole picture up a row.
+        const Placement& p = session.place;
+        if (p.column + p.columns >= session.size.columns && p.row + p.rows >= session.size.rows) leaveLastCell();
     }
     flowStart(session.flow, session.answersQuestions, TermClock::now());
     session.lastFrameBytes = 0;
 }
 
 void detect() {
+    // On a modem's line only what the cells need: every byte asked takes its time.
+    const size_t lineRate = session.choices.lineRate;
+    const bool modem = lineRate > 0 && lineRate <= MODEM_BAUD_AT_MOST / 10;
     std::string questions;
+    if (session.choices.probeCharset) {
+        questions += ASK_CHARSET;
+        ++session.answers.expectCursor;
+    }
     if (!session.choices.mode) questions += ASK_KITTY;
-    questions += ASK_CELL_SIZE;
-    questions += ASK_TEXT_PIXELS;
-    questions += ASK_SIXEL_GEOMETRY;
+    if (!modem) {
+        questions += ASK_CELL_SIZE;
+        questions += ASK_TEXT_PIXELS;
+        questions += ASK_SIXEL_GEOMETRY;
+    }
     const TerminalSize known = lineSize();
     if (known.columns <= 0 || known.rows <= 0) {
         questions += ASK_SIZE;
-        session.answers.expectCursor = true;
+        ++session.answers.expectCursor;
     }
     questions += ASK_ATTRIBUTES;
+    const auto asked = TermClock::now();
     writeOut(questions);
-    const auto until = TermClock::now() + std::chrono::milliseconds(DETECT_MS);
-    while (!session.lineGone && session.answers.deviceAttributes == 0 && TermClock::now() < until) readFor(20);
+    // The questions' bytes take the line's time before any answer can come: on a line the
+    // board says is slow, by its rate; on any line, once some answers came the rest are
+    // coming too.
+    auto wait = std::chrono::milliseconds(DETECT_MS);
+    if (lineRate > 0)
+        wait = std::max(wait, std::chrono::milliseconds(2000 * questions.size() / lineRate + MODEM_DELAYS_MS));
+    wait = std::min(wait, std::chrono::milliseconds(DETECT_AT_MOST_MS));
+    while (!session.lineGone && session.answers.deviceAttributes == 0 && !ending()) {
+        const auto now = TermClock::now();
+        const bool begun = session.answers.cursorReports > 0 || session.answers.cellWidth > 0 ||
+                           session.answers.textWidth > 0 || session.answers.sixelWidth > 0 || !session.input.empty();
+        if (now >= asked + (begun ? std::chrono::milliseconds(DETECT_AT_MOST_MS) : wait)) break;
+        readFor(20);
+    }
     session.answersQuestions =
         session.answers.deviceAttributes > 0;  // (a cursor report may still come: it is not a key)
+    const double took = std::chrono::duration<double>(TermClock::now() - asked).count();
+    if (session.answersQuestions && took > 0.05) session.askedRate = static_cast<double>(questions.size()) / took;
+    // One column moved for the two bytes: UTF-8; two: a byte a character.
+    if (session.choices.probeCharset && session.answers.cursorReports > 0) {
+        const int moved = session.answers.firstCursorColumn - 1;
+        if (moved == 1) session.choices.charset = Charset::UTF8;
+        if (moved == 2) session.choices.charset = Charset::CP437;
+    }
     choose();
     layOut();
 }

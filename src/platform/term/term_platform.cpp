@@ -28,16 +28,28 @@
 namespace {
 
 constexpr int FRAME_RATE = BBSTRO_FRAME_RATE;
-constexpr int DRAIN_MS = 500;  // at the end, how long outstanding answers are waited for
-constexpr int TAIL_MS = 5000;  // a socket's end: how long the caller may take to close
+constexpr int DRAIN_MS = 500;           // at the end, how long outstanding answers are waited for
+constexpr int DRAIN_AT_MOST_MS = 2500;  // ... on a slow line, by its rate
+constexpr int TAIL_MS = 5000;           // a socket's end: how long the caller may take to close
 // Alternate screen, cursor hidden, no autowrap (a cell in the last column must not
 // scroll), default colours, cleared.
 constexpr const char* ENTER = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 constexpr const char* LEAVE = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 constexpr auto ANSWER_IN_PIECES = std::chrono::seconds(1);  // a slow line may split an answer
+// Once the time is up, how long the end may take whatever the line does: the cut frame
+// closed, the terminal put back, the farewell offered, the socket's tail.
+constexpr auto END_GRACE = std::chrono::milliseconds(1500);
 
-bool timeUp() { return session.endsAt && TermClock::now() >= *session.endsAt; }
+bool timeUp() {
+    if (!session.endsAt || TermClock::now() < *session.endsAt) return false;
+    limitLine(END_GRACE);  // (once: later calls keep the first limit)
+    return true;
+}
+
+// What ends a write of the cells at once: not a key (the cells' frames are small), but
+// the time up or the line gone, which a caller who stopped reading would otherwise hold.
+bool endsNow() { return endSignalled() || session.lineGone || timeUp(); }
 
 }  // namespace
 
@@ -83,9 +95,13 @@ bool writeOut(const std::string& bytes, bool picture) {
     const std::string escaped = session.choices.telnet ? telnetEscaped(bytes) : std::string();
     const std::string_view line = session.choices.telnet ? escaped : bytes;
     size_t written = 0;
-    const WriteResult r = writeLine(line, &session.arrived, picture ? endingNow : nullptr, &written);
+    const WriteResult r = writeLine(line, &session.arrived, picture ? endingNow : endsNow, &written);
     if (r == WriteResult::GONE) session.lineGone = true;
-    if (r == WriteResult::STOPPED || r == WriteResult::CUT) writeOut(endOfCutPicture(line.substr(0, written)));
+    if (r == WriteResult::STOPPED || r == WriteResult::CUT) {
+        // What ends the cut frame goes out whatever ended it (within the line's limit).
+        const std::string closing = endOfCutPicture(line.substr(0, written));
+        if (!closing.empty() && writeLine(closing, &session.arrived) == WriteResult::GONE) session.lineGone = true;
+    }
     return r == WriteResult::DONE;
 }
 
@@ -101,10 +117,33 @@ namespace {
 
 bool showing() { return session.stage == TermSession::Stage::SHOWING; }
 
-// May a frame go out now?
+// May a frame go out now? A terminal that does not answer on a line whose rate the board
+// gave: once the last frame has had the line's time.
 bool lineFree() {
-    if (!session.answersQuestions) return lineReady();
+    if (!session.answersQuestions) {
+        const double rate = static_cast<double>(session.choices.lineRate);
+        if (rate > 0 && TermClock::now() <
+                            session.lastFrameAt +
+                                std::chrono::duration_cast<TermClock::duration>(
+                                    std::chrono::duration<double>(static_cast<double>(session.lastFrameBytes) / rate)))
+            return false;
+        return lineReady();
+    }
     return flowMayWrite(session.flow, session.lastFrameBytes, lineHolds(), TermClock::now());
+}
+
+// The cells' bytes a frame: the option's share, and on a line that carries less, what it
+// sends in IN_FLIGHT_SECONDS (as measured, or as the questions or the board said), so
+// that a key waits behind half a second of the line at most.
+size_t cellsBudget() {
+    constexpr size_t AT_LEAST = 64;  // a few cells and their colours
+    size_t budget = session.choices.rate / static_cast<size_t>(FRAME_RATE > 0 ? FRAME_RATE : 30);
+    const double rate = session.flow.samples > 0 ? session.flow.rate
+                        : session.askedRate > 0  ? session.askedRate
+                                                 : static_cast<double>(session.choices.lineRate);
+    if (rate <= 0) return budget;
+    const auto line = std::max(AT_LEAST, static_cast<size_t>(rate * IN_FLIGHT_SECONDS));
+    return budget == 0 ? line : std::min(budget, line);
 }
 
 void encodeFrame() {
@@ -128,6 +167,7 @@ void encodeFrame() {
             encodeKitty(screen, colourRegisters, session.place, session.frame);
             break;
         case PictureMode::CELLS:
+            setCellsBudget(cellsBudget());
             encodeCells(screen, colourRegisters, session.frame);
             break;
     }
@@ -153,6 +193,7 @@ void sendFrame() {
         encodeFrame();
     }
     session.lastFrameBytes = session.frame.size();
+    session.lastFrameAt = TermClock::now();
     flowSent(session.flow, session.frame.size(), TermClock::now());
     if (!writeOut(session.frame, session.mode != PictureMode::CELLS)) flowCut(session.flow);  // its question did not go
 }
@@ -224,8 +265,20 @@ void openShow() {
 void closeShow() {
     if (session.stage != TermSession::Stage::SHOWING) return;
     session.stage = TermSession::Stage::GIVEN_BACK;
-    // Answers still on their way would land on the shell's prompt: wait for them.
-    const auto until = TermClock::now() + std::chrono::milliseconds(DRAIN_MS);
+    // Ended early (a key), the end still keeps to the time limit: a caller who pressed a
+    // key and then stopped reading must not hold the farewell past it.
+    if (session.endsAt)
+        limitLine(std::max(TermClock::duration::zero(), *session.endsAt - TermClock::now()) + END_GRACE);
+    // Answers still on their way would land on the shell's prompt, or be left for the
+    // board to read as keys: wait for them, as long as the line's rate says they take.
+    auto drain = std::chrono::milliseconds(DRAIN_MS);
+    if (session.flow.rate > 0 && !timeUp())
+        drain = std::clamp(
+            std::chrono::milliseconds(
+                static_cast<long long>(1000.0 * static_cast<double>(session.flow.inFlight) / session.flow.rate) +
+                DRAIN_MS),
+            std::chrono::milliseconds(DRAIN_MS), std::chrono::milliseconds(DRAIN_AT_MOST_MS));
+    const auto until = TermClock::now() + drain;
     while (!session.plain && !session.lineGone && !session.flow.onTheWay.empty() && TermClock::now() < until)
         readFor(20);
     if (session.mode == PictureMode::CELLS) stopCells();
@@ -241,6 +294,8 @@ void startTerminalShow(const TermChoices& c) {
         std::fprintf(stderr, "bbstro-term: %s\n", error.c_str());
         std::exit(2);
     }
+    // DOOR.SYS names no kind of line: a socket from a board is its telnet connection.
+    if (session.lineKind == LineKind::SOCKET && session.choices.telnetOnASocket) session.choices.telnet = true;
     // TERM=dumb on this machine's terminal: no escapes, unless a mode was asked for.
     const char* term = std::getenv("TERM");
     session.plain = session.choices.plainText || (session.lineKind == LineKind::TERMINAL && !session.choices.mode &&
@@ -308,7 +363,12 @@ void printDollarString(const char* text) {
     (void)std::fflush(stdout);
     const std::string_view bytes(text, std::strcspn(text, "$"));
     // The line is the shell's again: its input is not ours to read.
-    if (session.lineGone || writeLine(bytes, nullptr) != WriteResult::DONE)
+    const WriteResult r = session.lineGone ? WriteResult::GONE : writeLine(bytes, nullptr);
+    if (r == WriteResult::LATE)
+        std::fprintf(stderr,
+                     "bbstro-term: the farewell could not be written in time: the caller's line takes "
+                     "nothing more\n");
+    else if (r != WriteResult::DONE)
         std::fprintf(stderr, "bbstro-term: the farewell could not be written: the terminal's line is closed\n");
 }
 

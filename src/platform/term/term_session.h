@@ -9,17 +9,25 @@
 //              output), the choices kept, the time limit set (`endsAt`).
 //     -> ASKING     setVideoMode(0x13): the line taken (raw, alternate screen) and the
 //                   questions written; answers read until the device attributes come or
-//                   DETECT_MS pass. A plain caller (no ANSI) skips it: READY -> SHOWING.
+//                   the wait passes: DETECT_MS, longer when the board says the line is
+//                   slow (by its rate) or some answers came (up to DETECT_AT_MOST_MS). On a
+//                   door's line without --charset, a UTF-8 character is written and the
+//                   cursor asked for: one column moved is a UTF-8 terminal. A plain caller
+//                   (no ANSI) skips it: READY -> SHOWING.
 //   ASKING     `answersQuestions` says whether the terminal answered; the picture mode
 //              and colours chosen, the picture laid out.
 //     -> SHOWING
 //   SHOWING    each showScreen: a new layout after a resize or NAWS, then a frame when
-//              the line may take one (line_flow.h), then its slot waited for. A frame of
+//              the line may take one (line_flow.h; the cells' bytes a frame kept to
+//              half a second of the line), then its slot waited for. A frame of
 //              a line too slow for it falls back to the cells (a new layout). A key, an
 //              end signal, the line gone or the time up make `ending()` true, which the
 //              driver takes as a key.
-//     -> GIVEN_BACK setVideoMode(0x03): answers still on their way read (at most DRAIN_MS),
-//                   the terminal's settings and screen put back.
+//     -> GIVEN_BACK setVideoMode(0x03): from here every write and wait on the line ends
+//                   within END_GRACE of the time limit (limitLine; once the time is up,
+//                   from that moment); answers still on their way read (as long as the
+//                   line's rate says they take, DRAIN_MS to DRAIN_AT_MOST_MS), the
+//                   terminal's settings, screen and a socket's options put back.
 //   GIVEN_BACK printDollarString writes the farewell; exitProgram ends a socket's show
 //              (finishLine) and the process.
 //
@@ -54,6 +62,8 @@ struct TermSession {
     // What the terminal is found to be, and how the picture is drawn on it.
     TerminalAnswers answers;
     bool answersQuestions = false;  // answered the first device-attributes question
+    double askedRate = 0;           // bytes a second the start-up questions took to be answered: at least the
+                                    // line's rate where that took longer than a moment; 0 when they were not
     PictureMode mode = PictureMode::CELLS;
     CellColours colours = CellColours::SIXTEEN;
     TerminalSize size;
@@ -62,7 +72,8 @@ struct TermSession {
     // The line: what is on its way, and what came back.
     LineFlow flow;
     size_t lastFrameBytes = 0;
-    std::string arrived;  // as read from the line; on telnet, commands still in it
+    TermClock::time_point lastFrameAt;  // when the last frame began to go out
+    std::string arrived;                // as read from the line; on telnet, commands still in it
     TelnetReader telnet;
     std::string input;     // the terminal's bytes: answers and keys
     size_t inputSeen = 0;  // the size of `input` at the last look: unchanged means nothing came

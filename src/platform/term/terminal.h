@@ -5,6 +5,7 @@
 // were. POSIX only: termios, poll, signals.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -31,18 +32,25 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
 void releaseLine(std::string_view closing = {});
 
 // The end of a socket's show, after the farewell: what the caller still sends (late
-// answers) is read and dropped until it closes, or what was sent has been read and the
-// line has been quiet a moment, or `ms` have passed; then this program's descriptors are
-// closed. The socket itself is not shut down: a door's socket is the board's, which goes
-// on with the caller. A socket closed with unread input is reset, and the caller loses
-// what it had not read yet: the farewell.
+// answers) is read and dropped until it closes, or the kernel has sent everything queued
+// (TIOCOUTQ, SIOCOUTQ on TCP: poll only says there is room) and the line has been quiet
+// a moment, or `ms` have passed (or the line's limit); then this program's descriptors
+// are closed. The socket itself is not shut down: a door's socket is the board's, which
+// goes on with the caller. A socket closed with unread input is reset, and the caller
+// loses what it had not read yet: the farewell.
 void finishLine(int ms);
 
-enum class WriteResult { DONE, CUT, GONE, STOPPED, SUSPENDED };
+// From now on, every write and wait on the line (the leaving sequence, the farewell, the
+// end of a socket's show) ends within `within`: what the line does not take by then is
+// not sent. For a show ended by its time limit, whatever the caller's line does.
+void limitLine(std::chrono::steady_clock::duration within);
+
+enum class WriteResult { DONE, CUT, GONE, STOPPED, SUSPENDED, LATE };
 // Writes all the bytes, reading input into `input` (when given) while the line is busy.
 // A socket is given no more than a little beyond what it has sent on, so that what is
-// written can still be stopped: after input came, `stop` (when given) is asked, and
-// true leaves the rest unwritten (STOPPED). CUT (only when reading input): an end signal
+// written can still be stopped: `stop` (when given) is asked after input came and at
+// least every 100 ms while the line takes nothing, and true leaves the rest unwritten
+// (STOPPED). LATE: the line's limit (limitLine) passed with bytes left. CUT (only when reading input): an end signal
 // came during the call; GONE: the line is closed; SUSPENDED (only when reading input): the
 // show was suspended meanwhile, and the suspension has ended what was open and asks for
 // everything drawn again, so the rest would only land as text. `written` (when given) gets

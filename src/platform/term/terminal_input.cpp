@@ -52,12 +52,13 @@ bool noteAnswer(const std::string& params, char final, TerminalAnswers& answers)
         }
         return true;
     }
-    if (final == 'R' && answers.expectCursor) {
+    if (final == 'R' && answers.expectCursor > 0) {
         const std::vector<int> values = numbers(params);
         if (values.size() == 2) {
             answers.cursorRow = values[0];
             answers.cursorColumn = values[1];
-            answers.expectCursor = false;
+            if (answers.cursorReports++ == 0) answers.firstCursorColumn = values[1];
+            --answers.expectCursor;
             return true;
         }
     }

@@ -14,8 +14,10 @@ struct TerminalAnswers {
     int cellWidth = 0, cellHeight = 0;    // ESC [ 6 ; h ; w t
     int textWidth = 0, textHeight = 0;    // ESC [ 4 ; h ; w t: the text area in pixels
     int sixelWidth = 0, sixelHeight = 0;  // ESC [ ? 2 ; 0 ; w ; h S: the largest sixel picture
-    int cursorRow = 0, cursorColumn = 0;  // ESC [ r ; c R, taken only while expected
-    bool expectCursor = false;
+    int cursorRow = 0, cursorColumn = 0;  // ESC [ r ; c R, taken only while expected: the last
+    int firstCursorColumn = 0;            // ... and the first one's column
+    int cursorReports = 0;                // taken so far
+    int expectCursor = 0;                 // reports still expected
 };
 
 // Takes every complete item from the front of `input`, noting answers in `answers`, and

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,15 @@ termios saved, raw;
 volatile std::sig_atomic_t taken;  // raw and entered; the leave sequence is owed
 volatile std::sig_atomic_t endSignal, resizeSignal;
 volatile std::sig_atomic_t suspensions;  // how often the show has been suspended and gone on
+// The board's socket as it was given: telnet's urgent data is read in line while the show
+// runs (else the kernel takes the urgent byte out of the stream and a lone IAC is left),
+// and the option goes back as it was with the line.
+int oobInlineSaved = -1;  // -1: not changed
+// Once the show is ending by its time limit: every write and wait on the line ends by
+// then (CLOCK_MONOTONIC, as the signal handlers may read it); 0: no limit.
+volatile std::sig_atomic_t limitSet;
+timespec limitAt;
+constexpr int RAW_STALL_MS = 2000;  // without a limit, how long a socket that takes nothing is waited for
 
 // Copies for the crash handler, which may use only async-signal-safe calls.
 char leaveBytes[256];
@@ -42,14 +52,42 @@ size_t enterSize;
 char cutBytes[64];
 size_t cutSize;
 
+// Milliseconds left until the line's limit, at most `otherwise` (-1: no bound of its own).
+int msLeft(int otherwise) {
+    if (!limitSet) return otherwise;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ms = (limitAt.tv_sec - now.tv_sec) * 1000LL + (limitAt.tv_nsec - now.tv_nsec) / 1000000;
+    if (ms <= 0) return 0;
+    return static_cast<int>(otherwise < 0 ? std::min(ms, 1LL << 30) : std::min(ms, static_cast<long long>(otherwise)));
+}
+
+// A socket is written without blocking and waited for only so long: a caller who stopped
+// reading must not hold the end (async-signal-safe: poll, send, write only).
 void writeAllRaw(const char* data, size_t size) {
+    int stalled = 0;  // ms waited for room
     while (size > 0) {
-        const ssize_t n = write(OUT, data, size);
+        const ssize_t n =
+            kind == LineKind::SOCKET ? send(OUT, data, size, MSG_NOSIGNAL | MSG_DONTWAIT) : write(OUT, data, size);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int wait = std::min(50, limitSet ? msLeft(-1) : RAW_STALL_MS - stalled);
+            if (wait <= 0) return;
+            pollfd out = {OUT, POLLOUT, 0};
+            poll(&out, 1, wait);
+            stalled += wait;
+            continue;
+        }
         if (n <= 0) return;
         data += n;
         size -= static_cast<size_t>(n);
     }
+}
+
+void putSocketBack() {
+    if (oobInlineSaved < 0) return;
+    setsockopt(OUT, SOL_SOCKET, SO_OOBINLINE, &oobInlineSaved, sizeof oobInlineSaved);
+    oobInlineSaved = -1;
 }
 
 // `closing` ends a frame cut short (the signal handlers write what ends any).
@@ -59,6 +97,7 @@ void restoreRaw(std::string_view closing) {
     writeAllRaw(closing.data(), closing.size());
     writeAllRaw(leaveBytes, leaveSize);
     if (settingsFd >= 0) tcsetattr(settingsFd, TCSADRAIN, &saved);
+    putSocketBack();
 }
 
 // Answers to questions already asked may still be on their way; once the terminal is
@@ -198,6 +237,12 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
     } else {
         settingsFd = -1;
     }
+    int oobInline = 0;
+    socklen_t length = sizeof oobInline;
+    if (kind == LineKind::SOCKET && getsockopt(OUT, SOL_SOCKET, SO_OOBINLINE, &oobInline, &length) == 0 && !oobInline) {
+        const int on = 1;
+        if (setsockopt(OUT, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) == 0) oobInlineSaved = oobInline;
+    }
     catchSignal(SIGINT, onEnd, 0);
     catchSignal(SIGTERM, onEnd, 0);
     catchSignal(SIGHUP, onEnd, 0);
@@ -211,6 +256,16 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
 
 void releaseLine(std::string_view closing) { restoreRaw(closing); }
 
+void limitLine(std::chrono::steady_clock::duration within) {
+    if (limitSet) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ns = now.tv_nsec + std::chrono::duration_cast<std::chrono::nanoseconds>(within).count();
+    limitAt.tv_sec = now.tv_sec + static_cast<time_t>(ns / 1000000000);
+    limitAt.tv_nsec = static_cast<long>(ns % 1000000000);
+    limitSet = 1;
+}
+
 void finishLine(int ms) {
     if (kind != LineKind::SOCKET) return;
     constexpr int QUIET_MS = 250;  // once everything sent has been read
@@ -218,7 +273,7 @@ void finishLine(int ms) {
     // on with its caller after a door. The caller sees the end when the last copy closes.
     char sink[4096];
     int quiet = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(msLeft(ms));
     while (std::chrono::steady_clock::now() < until) {
         pollfd in = {IN, POLLIN, 0};
         const int ready = poll(&in, 1, 50);
@@ -252,6 +307,7 @@ int unsentOnSocket() {
 WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)(), size_t* written) {
     constexpr int HELD_AT_MOST = 8192;  // a socket's unsent bytes before more are given it
     constexpr int HELD_WAIT_MS = 10;    // how often a full socket is looked at again
+    constexpr int STOP_LOOK_MS = 100;   // how often `stop` is asked while the line takes nothing
     const size_t all = bytes.size();
     const auto result = [&](WriteResult r) {
         if (written) *written = all - bytes.size();
@@ -266,25 +322,27 @@ WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()
         if (input && endSignal && !signalled) return result(WriteResult::CUT);
         const bool held = kind == LineKind::SOCKET && unsentOnSocket() > HELD_AT_MOST;
         pollfd fds[2] = {{OUT, static_cast<short>(held ? 0 : POLLOUT), 0}, {IN, POLLIN, 0}};
-        const int ready = poll(fds, input ? 2 : 1, held ? HELD_WAIT_MS : -1);
+        // A line that takes nothing must not hold the show past its end: `stop` is asked
+        // at least this often, and the line's limit ends the wait.
+        const int wait = msLeft(held ? HELD_WAIT_MS : stop ? STOP_LOOK_MS : -1);
+        const int ready = poll(fds, input ? 2 : 1, wait < 0 ? -1 : wait);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return result(WriteResult::GONE);
         }
-        if (input && (fds[1].revents & POLLIN)) {
-            readLine(0, *input);
-            if (stop && stop()) return result(WriteResult::STOPPED);
-        }
+        if (input && (fds[1].revents & POLLIN)) readLine(0, *input);
+        if (stop && stop()) return result(WriteResult::STOPPED);
+        if (ready == 0 && limitSet && msLeft(1) == 0) return result(WriteResult::LATE);
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return result(WriteResult::GONE);
         if (held || !(fds[0].revents & POLLOUT)) continue;
         // Looked at last before a piece goes: a suspension that came in the poll or the
         // write before has already ended what was open.
         if (input && suspensions != suspended) return result(WriteResult::SUSPENDED);
         const size_t piece = std::min(bytes.size(), static_cast<size_t>(WRITE_PIECE));
-        const ssize_t n =
-            kind == LineKind::SOCKET ? send(OUT, bytes.data(), piece, MSG_NOSIGNAL) : write(OUT, bytes.data(), piece);
+        const ssize_t n = kind == LineKind::SOCKET ? send(OUT, bytes.data(), piece, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                                   : write(OUT, bytes.data(), piece);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             return result(WriteResult::GONE);
         }
         bytes.remove_prefix(static_cast<size_t>(n));
