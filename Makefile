@@ -8,8 +8,8 @@ DEPS ?= tools/install-deps.sh
 # the whole release build by then.
 RECORDER ?= record
 
-.PHONY: run record preview build test test-builds test-web test-windows test-arm64 test-armhf test-debian13 bench web deb
-.PHONY: windows deps clean check-format tidy
+.PHONY: run record preview build test test-builds test-web test-windows test-arm64 test-armhf test-sanitize
+.PHONY: test-debian13 bench web deb windows deps clean check-format tidy
 
 # Builds only the show, quietly (errors and warnings still show), then starts it. The show
 # ends with status 1 after its farewell, its normal end: make then ends quietly, with 0; any
@@ -44,15 +44,14 @@ test:
 	$(MAKE) --no-print-directory -j4 --output-sync=target test-builds
 	cd tests/web && { [ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm install --no-audit --no-fund; }
 	ctest --preset release -j $(JOBS)
-	cmake --preset sanitize
-	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-# make test's builds for the other systems, side by side (-j4 above): each spends much of
-# its time in configures that keep one core busy. Each takes half the cores, and its output
-# comes whole when it is done.
+# make test's builds for the other systems and the sanitizers' build, side by side (-j4
+# above): each spends much of its time in configures that keep one core busy (the Windows
+# libraries' most of all, which is why it starts first). Each takes half the cores, and its
+# output comes whole when it is done.
 HALF_JOBS = $(shell echo $$(( ($(JOBS) + 1) / 2 )))
-test-builds: test-web test-windows test-arm64 test-armhf
+test-builds: test-windows test-arm64 test-armhf test-web test-sanitize
 test-web:
 	$(MAKE) --no-print-directory DEPS=: RECORDER= JOBS=$(HALF_JOBS) web
 test-windows:
@@ -62,6 +61,9 @@ test-windows:
 test-arm64 test-armhf:
 	cmake --preset $(@:test-%=%)
 	cmake --build --preset $(@:test-%=%) --target all bbstro_tests bbstro_default_board_tests -j $(HALF_JOBS)
+test-sanitize:
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(HALF_JOBS)
 
 # The whole of make test again on a fresh, minimal Debian 13 (debootstrap, kept in
 # build/debian13/; as root), with this tree copied in: tools/debian13.sh.

@@ -37,7 +37,10 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -S "${_tree}" -B "${_build}" -DCMAKE_
 if(NOT _r EQUAL 0)
     message(FATAL_ERROR "the custom board was refused:\n${_out}${_err}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j 4
+# Every core: the longest of the tests that run side by side, it would otherwise get a few
+# of them beside the package builds, which take every one.
+cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j ${_cores}
                 RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 if(NOT _r EQUAL 0)
     message(FATAL_ERROR "the custom board's tree does not build:\n${_out}${_err}")
@@ -82,7 +85,7 @@ set(_env "${CMAKE_COMMAND}" -E env "XDG_CONFIG_HOME=${WORK_DIR}/no-config")  # n
 file(WRITE "${_tree}/board.cmake" "# every default\n")
 execute_process(COMMAND "${CMAKE_COMMAND}" "${_build}" RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 if(_r EQUAL 0)
-    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j 4 --target bbstro-record bbstro-frame-finder
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j ${_cores} --target bbstro-record bbstro-frame-finder
                     RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 endif()
 if(NOT _r EQUAL 0)
@@ -116,7 +119,7 @@ foreach(_board _board1 _board2 _board3)
     file(WRITE "${WORK_DIR}/${_board}.toml" "${_toml}")
     execute_process(COMMAND "${CMAKE_COMMAND}" "${_build}" RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
     if(_r EQUAL 0)
-        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j 4 --target bbstro-record bbstro-frame-finder
+        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j ${_cores} --target bbstro-record bbstro-frame-finder
                         RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
     endif()
     if(NOT _r EQUAL 0)
