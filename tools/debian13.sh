@@ -173,9 +173,30 @@ case "$1" in
         }
         deb=$(ls build/deb/bbstro_*.deb)
         installed "./$deb" "$deb, built here,"
-        # The host's package (built on Debian 12) installs here too, in place of this one.
+        # The host's package (built on Debian 12) installs here too, in place of this one,
+        # where this release has every library it was linked with. One linked with a library
+        # whose soname this release no longer has (Debian 12's FFmpeg, libavcodec59: 13 has
+        # libavcodec61) cannot be installed by apt here; that is said, by name, and the
+        # package built here is the one for this release.
         for host_deb in /host-package/bbstro_*.deb; do
             [ -f "$host_deb" ] || continue
+            missing=""
+            while read -r choices; do
+                found=""
+                IFS='|' read -ra alternatives <<<"$choices"
+                for a in "${alternatives[@]}"; do
+                    name=$(echo "$a" | sed 's/(.*//; s/:any//' | tr -d ' ')
+                    # apt's own answer: a package of this release, or one that provides it
+                    # (libpng16-16 is libpng16-16t64's since the 64-bit time transition).
+                    if apt-get -s -qq install "$name" >/dev/null 2>&1; then found=1; fi
+                done
+                [ -n "$found" ] || missing="$missing $(echo "$choices" | tr -d ' ')"
+            done < <(dpkg-deb -f "$host_deb" Depends | tr ',' '\n')
+            if [ -n "$missing" ]; then
+                echo "debian13.sh: the package built on $(cat /host-package/release) is not installable here:" \
+                     "this release has no$missing (build the package on this release: make deb)"
+                continue
+            fi
             apt-get -y -qq remove bbstro >/dev/null 2>&1
             installed "$host_deb" "the package built on $(cat /host-package/release)"
         done
