@@ -57,7 +57,13 @@ class XScreenSaverTest(unittest.TestCase):
         self.log = open(os.path.join(self.tmp, "xscreensaver.log"), "w")
         self.daemon = subprocess.Popen(self.as_user + ["xscreensaver", "--no-splash", "--verbose"], env=self.env,
                                        stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for("the daemon", lambda: self.command("-time").returncode == 0)
+        # A machine of two busy cores may take long to start it; what it said is shown if it never answers.
+        try:
+            wait_for("the daemon", lambda: self.command("-time").returncode == 0, timeout=60)
+        except AssertionError as e:
+            self.log.flush()
+            with open(self.log.name, encoding="utf-8", errors="replace") as f:
+                raise AssertionError("%s; xscreensaver said:\n%s" % (e, f.read()[-4000:])) from None
 
     def tearDown(self):
         self.command("-exit")

@@ -45,7 +45,7 @@ def stop_xvfb(proc):
     proc.wait()
 
 
-def window_named(title, env, what, timeout=10):
+def window_named(title, env, what, timeout=30):
     """The id of the window whose whole name is `title`, waiting for it to appear; `what`
     names it in the failure."""
     end = time.time() + timeout

@@ -77,7 +77,7 @@ class XtermTest(unittest.TestCase):
     def file(self, name, timeout=10):
         return common.wait_for_file(os.path.join(self.dir, name), timeout)
 
-    def window(self, timeout=10):
+    def window(self, timeout=30):  # a loaded machine of two cores may be slow to map it
         return xserver.window_named(self.title, x_env(), "xterm", timeout)
 
     # How much larger than 320x200 the picture may be drawn, its frame at the top left.
