@@ -55,15 +55,33 @@ class XScreenSaverTest(unittest.TestCase):
             self.as_user = ["setpriv", "--reuid", str(user.pw_uid), "--regid", str(user.pw_gid), "--clear-groups"]
         self.env = {"HOME": self.home, "DISPLAY": self.display, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
         self.log = open(os.path.join(self.tmp, "xscreensaver.log"), "w")
-        self.daemon = subprocess.Popen(self.as_user + ["xscreensaver", "--no-splash", "--verbose"], env=self.env,
-                                       stdout=self.log, stderr=subprocess.STDOUT)
-        # A machine of two busy cores may take long to start it; what it said is shown if it never answers.
-        try:
-            wait_for("the daemon", lambda: self.command("-time").returncode == 0, timeout=60)
-        except AssertionError as e:
-            self.log.flush()
-            with open(self.log.name, encoding="utf-8", errors="replace") as f:
-                raise AssertionError("%s; xscreensaver said:\n%s" % (e, f.read()[-4000:])) from None
+        # The daemon is not what is tested: one that does not answer (a machine of two busy
+        # cores may be slow) is started once more; what it and the command said is shown if
+        # it never does.
+        said = []
+
+        def answers():
+            r = self.command("-time")
+            said[:] = [r.stderr]
+            return r.returncode == 0
+
+        for attempt in (1, 2):
+            self.daemon = subprocess.Popen(self.as_user + ["xscreensaver", "--no-splash", "--verbose"], env=self.env,
+                                           stdout=self.log, stderr=subprocess.STDOUT)
+            try:
+                wait_for("the daemon", answers, timeout=30)
+                break
+            except AssertionError as e:
+                self.daemon.kill()
+                self.daemon.wait()
+                if attempt == 2:
+                    self.log.flush()
+                    with open(self.log.name, encoding="utf-8", errors="replace") as f:
+                        daemon_said = f.read()[-4000:]
+                    self.log.close()
+                    xserver.stop_xvfb(self.xvfb)
+                    raise AssertionError("%s; xscreensaver said:\n%s\nxscreensaver-command said: %s"
+                                         % (e, daemon_said, "".join(said))) from None
 
     def tearDown(self):
         self.command("-exit")
