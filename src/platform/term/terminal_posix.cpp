@@ -368,8 +368,20 @@ bool readLine(int ms, std::string& input) {
     const int ready = poll(&in, 1, ms);
     if (ready <= 0) return true;
     if (in.revents & POLLIN) {
+        // A suspension reads and drops what is waiting: one that came between the poll
+        // and the read would leave the read blocked until the next key. So the read is
+        // made with the suspension held off, after a look that nothing took the input.
+        sigset_t suspend, before;
+        sigemptyset(&suspend);
+        sigaddset(&suspend, SIGTSTP);
+        sigprocmask(SIG_BLOCK, &suspend, &before);
+        pollfd still = {IN, POLLIN, 0};
+        const bool waiting = poll(&still, 1, 0) > 0 && (still.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
         char buffer[1024];
-        const ssize_t n = read(IN, buffer, sizeof buffer);
+        const ssize_t n = waiting ? read(IN, buffer, sizeof buffer) : -1;
+        const int readErrno = waiting ? errno : EAGAIN;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = readErrno;
         if (n > 0) {
             input.append(buffer, static_cast<size_t>(n));
             return true;
