@@ -82,15 +82,20 @@ set(_board3
 set(_env "${CMAKE_COMMAND}" -E env "XDG_CONFIG_HOME=${WORK_DIR}/no-config")  # no user's board file
 # A board file is read over the board built in: a recorder and a frame finder built with
 # every default read the files, whatever board.cmake this build was made with.
+# The recorder and the frame finder built again with the tree's board.cmake as it now
+# stands; if they do not build, `what` names that board and `shown` is said with the errors.
+function(build_programs_with_board what shown)
+    execute_process(COMMAND "${CMAKE_COMMAND}" "${_build}" RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+    if(_r EQUAL 0)
+        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j ${_cores} --target bbstro-record
+                                bbstro-frame-finder RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+    endif()
+    if(NOT _r EQUAL 0)
+        message(FATAL_ERROR "${what} does not build:\n${shown}${_out}${_err}")
+    endif()
+endfunction()
 file(WRITE "${_tree}/board.cmake" "# every default\n")
-execute_process(COMMAND "${CMAKE_COMMAND}" "${_build}" RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-if(_r EQUAL 0)
-    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j ${_cores} --target bbstro-record bbstro-frame-finder
-                    RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-endif()
-if(NOT _r EQUAL 0)
-    message(FATAL_ERROR "the tree with every default does not build:\n${_out}${_err}")
-endif()
+build_programs_with_board("the tree with every default" "")
 file(COPY "${_build}/bbstro-record" "${_build}/tests/bbstro-frame-finder" DESTINATION "${WORK_DIR}/defaults")
 set(RECORD "${WORK_DIR}/defaults/bbstro-record")
 set(FINDER "${WORK_DIR}/defaults/bbstro-frame-finder")
@@ -117,14 +122,7 @@ foreach(_board _board1 _board2 _board3)
     endforeach()
     file(WRITE "${_tree}/board.cmake" "${_cmake}")
     file(WRITE "${WORK_DIR}/${_board}.toml" "${_toml}")
-    execute_process(COMMAND "${CMAKE_COMMAND}" "${_build}" RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-    if(_r EQUAL 0)
-        execute_process(COMMAND "${CMAKE_COMMAND}" --build "${_build}" -j ${_cores} --target bbstro-record bbstro-frame-finder
-                        RESULT_VARIABLE _r OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-    endif()
-    if(NOT _r EQUAL 0)
-        message(FATAL_ERROR "${_board} does not build:\n${_cmake}\n${_out}${_err}")
-    endif()
+    build_programs_with_board("${_board}" "${_cmake}\n")
     execute_process(COMMAND ${_env} "${_build}/bbstro-record" --frames 1920 -o "${WORK_DIR}/built.raw"
                     RESULT_VARIABLE _r1 ERROR_VARIABLE _e1)
     execute_process(COMMAND ${_env} "${RECORD}" --board "${WORK_DIR}/${_board}.toml" --frames 1920

@@ -14,7 +14,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import package_test
@@ -33,35 +32,17 @@ def setUpModule():
     global deb, root
     out = os.path.join(WORK, "deb")
     os.makedirs(out)
-    r = run(os.path.join(SOURCE, "tools", "make-deb.sh"), "--arch", ARCH, out)
-    if r.returncode != 0:
-        raise RuntimeError("make-deb.sh --arch %s failed:\n%s%s" % (ARCH, r.stdout[-4000:], r.stderr[-4000:]))
-    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
-    assert debs == [f for f in debs if f.endswith("_%s.deb" % ARCH)] and len(debs) == 1, debs
-    deb = os.path.join(out, debs[0])
-    root = tempfile.mkdtemp(prefix="unpacked.", dir=WORK)
-    subprocess.run(["dpkg", "-x", deb, root], check=True)
+    deb, root = package_test.build_package(out, "--arch", ARCH)
+    assert deb.endswith("_%s.deb" % ARCH), deb
 
 
 class CrossPackage(unittest.TestCase):
     def test_lintian_pedantic_finds_no_error_or_warning(self):
-        changes = deb[: -len(".deb")] + ".changes"
-        r = run("lintian", "--pedantic", "-E", "-I", "--tag-display-limit", "0", changes)
-        print(r.stdout, end="")
-        bad = [line for line in r.stdout.splitlines() if line.startswith(("E:", "W:"))]
-        self.assertEqual(bad, [])
-        self.assertIn(r.returncode, (0, 1), r.stderr)
+        package_test.check_lintian_pedantic(self, deb)
 
     def test_it_is_the_architectures_and_holds_the_readmes_files(self):
         self.assertEqual(run("dpkg-deb", "--field", deb, "Architecture").stdout.strip(), ARCH)
-        r = run("dpkg-deb", "--contents", deb)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        files = []
-        for line in r.stdout.splitlines():
-            mode, path = line.split()[0], line.split(None, 5)[5]
-            if not mode.startswith("d"):
-                files.append(path.split(" -> ")[0].lstrip("."))
-        self.assertEqual(sorted(files), package_test.readme_file_list())
+        self.assertEqual(package_test.packaged_files(self, deb), package_test.readme_file_list())
         games = os.path.join(root, "usr/games")
         for program in sorted(os.listdir(games)):
             with self.subTest(program=program):
@@ -98,4 +79,5 @@ if __name__ == "__main__":
     shutil.rmtree(os.path.join(args.work, "run"), ignore_errors=True)
     WORK = os.path.join(args.work, "run")
     os.makedirs(WORK)
+    package_test.WORK = WORK
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -45,6 +45,42 @@ def readme_file_list():
     return sorted(line.strip() for line in m.group(1).splitlines() if line.strip())
 
 
+def build_package(out, *options):
+    """Runs tools/make-deb.sh into `out`: the one package it leaves there, and a root it is
+    unpacked in."""
+    r = run(os.path.join(SOURCE, "tools", "make-deb.sh"), *options, out)
+    if r.returncode != 0:
+        raise RuntimeError("make-deb.sh %s failed:\n%s%s" % (" ".join(options), r.stdout[-4000:], r.stderr[-4000:]))
+    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+    assert len(debs) == 1, "%s holds more than the package just built: %r" % (out, debs)
+    built = os.path.join(out, debs[0])
+    unpacked = tempfile.mkdtemp(prefix="unpacked.", dir=WORK)
+    subprocess.run(["dpkg", "-x", built, unpacked], check=True)
+    return built, unpacked
+
+
+def check_lintian_pedantic(test, built):
+    """lintian --pedantic on the package's .changes finds no error and no warning."""
+    changes = built[: -len(".deb")] + ".changes"
+    r = run("lintian", "--pedantic", "-E", "-I", "--tag-display-limit", "0", changes)
+    print(r.stdout, end="")
+    bad = [line for line in r.stdout.splitlines() if line.startswith(("E:", "W:"))]
+    test.assertEqual(bad, [])
+    test.assertIn(r.returncode, (0, 1), r.stderr)  # 1 only with tags, which were checked above
+
+
+def packaged_files(test, built):
+    """The package's files (not its folders) as paths from /, a link by its own name, sorted."""
+    r = run("dpkg-deb", "--contents", built)
+    test.assertEqual(r.returncode, 0, r.stderr)
+    files = []
+    for line in r.stdout.splitlines():
+        mode, path = line.split()[0], line.split(None, 5)[5]
+        if not mode.startswith("d"):
+            files.append(path.split(" -> ")[0].lstrip("."))
+    return sorted(files)
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -64,34 +100,15 @@ def setUpModule():
     out = os.path.join(WORK, "deb")
     os.makedirs(out)
     open(os.path.join(out, "bbstro_0.9_amd64.deb"), "w").close()  # an earlier build's, to be gone
-    r = run(os.path.join(SOURCE, "tools", "make-deb.sh"), out)
-    if r.returncode != 0:
-        raise RuntimeError("make-deb.sh failed:\n" + r.stdout[-4000:] + r.stderr[-4000:])
-    debs = [f for f in os.listdir(out) if f.endswith(".deb")]
-    assert len(debs) == 1, "build/deb/ holds more than the package just built: %r" % debs
-    deb = os.path.join(out, debs[0])
-    root = tempfile.mkdtemp(prefix="unpacked.", dir=WORK)
-    subprocess.run(["dpkg", "-x", deb, root], check=True)
+    deb, root = build_package(out)
 
 
 class Package(unittest.TestCase):
     def test_lintian_pedantic_finds_no_error_or_warning(self):
-        changes = deb[: -len(".deb")] + ".changes"
-        r = run("lintian", "--pedantic", "-E", "-I", "--tag-display-limit", "0", changes)
-        print(r.stdout, end="")
-        bad = [line for line in r.stdout.splitlines() if line.startswith(("E:", "W:"))]
-        self.assertEqual(bad, [])
-        self.assertIn(r.returncode, (0, 1), r.stderr)  # 1 only with tags, which were checked above
+        check_lintian_pedantic(self, deb)
 
     def test_file_list_is_the_readmes(self):
-        r = run("dpkg-deb", "--contents", deb)
-        self.assertEqual(r.returncode, 0, r.stderr)
-        files = []
-        for line in r.stdout.splitlines():
-            mode, path = line.split()[0], line.split(None, 5)[5]
-            if not mode.startswith("d"):
-                files.append(path.split(" -> ")[0].lstrip("."))
-        self.assertEqual(sorted(files), readme_file_list())
+        self.assertEqual(packaged_files(self, deb), readme_file_list())
 
     def test_desktop_entries_and_metainfo_validate(self):
         apps = os.path.join(root, "usr/share/applications")
