@@ -289,6 +289,15 @@ TEST(TermDoor, AKeyOnASlowLineIsHonouredInTime) {
         EXPECT_LE(s.keyToFarewell, c.atMost);
         if (c.baud) {
             EXPECT_EQ(s.out.find("\x1b[16t"), std::string::npos) << "asked what a modem's line does not need";
+            // A modem's share of the line is a few bytes a frame: the frames still carry a
+            // few cells each (spaced out in time), not one cell behind its cursor move
+            // and question.
+            std::vector<size_t> marks;
+            for (size_t at = s.out.find(t.frameMark); at < s.keyAt; at = s.out.find(t.frameMark, at + 1))
+                marks.push_back(at);
+            ASSERT_GE(marks.size(), 3U);
+            const size_t lastFrames = marks.back() - marks[1];
+            EXPECT_GE(lastFrames / (marks.size() - 2), 40U) << "bytes a frame";
         }
     }
 }

@@ -28,6 +28,11 @@ constexpr char16_t HOUSE = 0x2302;  // byte 0x7F
 
 }  // namespace
 
+char lookAlikeOfCp437(uint8_t code) {
+    static constexpr char LOOK_ALIKE[] = "><|!PS-|^v><L-^v";  // 0x10..0x1F
+    return code >= 0x10 && code < 0x20 ? LOOK_ALIKE[code - 0x10] : '\0';
+}
+
 char32_t unicodeOfCp437(uint8_t code) {
     if (code < 0x20) return LOW[code];
     if (code < 0x7F) return code;

@@ -10,6 +10,11 @@
 // below 0x20 and 0x7F are the font's pictures: smileys, suits, arrows, a house).
 char32_t unicodeOfCp437(uint8_t code);
 
+// The ASCII character that looks most like the picture of byte `code` 0x10..0x1F (an
+// arrow as '>', a triangle as '^'), for a line where those bytes would be controls; 0
+// for any other byte.
+char lookAlikeOfCp437(uint8_t code);
+
 // The code page 437 byte that draws `c`, or -1 when the font has none. Printable ASCII maps
 // to itself, the pictures of bytes 0x01..0x1F and 0x7F to their bytes; U+00A0 is 0xFF.
 // Two Greek letters are also taken for the bytes that draw them (beta as 0xE1, mu as 0xE6).

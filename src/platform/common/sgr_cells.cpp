@@ -121,8 +121,8 @@ void appendCharacter(std::string& out, const SgrStyle& style, uint8_t code) {
         case SgrCharacters::CP437: {
             // Below 0x20 a terminal takes the byte as a control (ESC, a line feed): the
             // pages' marks there (arrows, triangles) as the ASCII that looks most like them.
-            static constexpr char LOOK_ALIKE[] = "><|!PS-|^v><L-^v";  // 0x10..0x1F
-            out += code >= 0x20 ? static_cast<char>(code) : code >= 0x10 ? LOOK_ALIKE[code - 0x10] : '?';
+            const char lookAlike = lookAlikeOfCp437(code);
+            out += code >= 0x20 ? static_cast<char>(code) : lookAlike ? lookAlike : '?';
             return;
         }
         case SgrCharacters::UTF8:

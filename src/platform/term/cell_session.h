@@ -51,7 +51,7 @@ struct CellSession {
     std::vector<Cell> now;         // what this frame would show
     std::vector<uint16_t> waited;  // frames a cell has been left wrong for the budget
     // A frame's choice of cells to write and what the terminal showed before it: kept
-    // from frame to frame so that a frame allocates nothing.
+    // from frame to frame, so that the choosing reuses its buffers.
     std::vector<uint8_t> chosen;
     std::vector<std::pair<int, uint32_t>> order;  // (priority, cell) of the cells to send
     std::vector<Cell> savedSent;

@@ -23,11 +23,14 @@
 #include "platform/platform.h"
 #include "platform/term/term_session.h"
 #include "text/board_layout.h"
+#include "text/cp437.h"
 #include "text/pages.h"
 
 namespace {
 
 constexpr int FRAME_RATE = BBSTRO_FRAME_RATE;
+// The frames a second a byte rate is shared among (an unpaced build: the stock rate's).
+constexpr size_t SHARED_AMONG = FRAME_RATE > 0 ? FRAME_RATE : 30;
 constexpr int DRAIN_MS = 500;           // at the end, how long outstanding answers are waited for
 constexpr int DRAIN_AT_MOST_MS = 2500;  // ... on a slow line, by its rate
 constexpr int TAIL_MS = 5000;           // a socket's end: how long the caller may take to close
@@ -117,16 +120,28 @@ namespace {
 
 bool showing() { return session.stage == TermSession::Stage::SHOWING; }
 
-// May a frame go out now? A terminal that does not answer on a line whose rate the board
-// gave: once the last frame has had the line's time.
+constexpr size_t CELLS_AT_LEAST = 64;  // a frame's cells: a few cells and their colours at least
+
+// Has the last frame had its time at `bytesPerSecond`?
+bool lastFrameHadItsTime(double bytesPerSecond) {
+    return TermClock::now() >=
+           session.lastFrameAt + std::chrono::duration_cast<TermClock::duration>(std::chrono::duration<double>(
+                                     static_cast<double>(session.lastFrameBytes) / bytesPerSecond));
+}
+
+// May a frame go out now? Cells whose byte rate is less than CELLS_AT_LEAST a frame (a
+// modem's share) go as frames of that size, each once the rate has carried the one
+// before: smaller ones would be mostly cursor moves and questions. A terminal that does
+// not answer on a line whose rate the board gave: once the last frame has had the line's
+// time.
 bool lineFree() {
+    const size_t cellsRate = session.choices.rate;
+    if (session.mode == PictureMode::CELLS && cellsRate > 0 && cellsRate / SHARED_AMONG < CELLS_AT_LEAST &&
+        !lastFrameHadItsTime(static_cast<double>(cellsRate)))
+        return false;
     if (!session.answersQuestions) {
         const double rate = static_cast<double>(session.choices.lineRate);
-        if (rate > 0 && TermClock::now() <
-                            session.lastFrameAt +
-                                std::chrono::duration_cast<TermClock::duration>(
-                                    std::chrono::duration<double>(static_cast<double>(session.lastFrameBytes) / rate)))
-            return false;
+        if (rate > 0 && !lastFrameHadItsTime(rate)) return false;
         return lineReady();
     }
     return flowMayWrite(session.flow, session.lastFrameBytes, lineHolds(), TermClock::now());
@@ -134,16 +149,16 @@ bool lineFree() {
 
 // The cells' bytes a frame: the option's share, and on a line that carries less, what it
 // sends in IN_FLIGHT_SECONDS (as measured, or as the questions or the board said), so
-// that a key waits behind half a second of the line at most.
+// that a key waits behind half a second of the line at most; CELLS_AT_LEAST whatever
+// the share (lineFree then spaces the frames out).
 size_t cellsBudget() {
-    constexpr size_t AT_LEAST = 64;  // a few cells and their colours
-    size_t budget = session.choices.rate / static_cast<size_t>(FRAME_RATE > 0 ? FRAME_RATE : 30);
+    const size_t budget = session.choices.rate / SHARED_AMONG;
     const double rate = session.flow.samples > 0 ? session.flow.rate
                         : session.askedRate > 0  ? session.askedRate
                                                  : static_cast<double>(session.choices.lineRate);
-    if (rate <= 0) return budget;
-    const auto line = std::max(AT_LEAST, static_cast<size_t>(rate * IN_FLIGHT_SECONDS));
-    return budget == 0 ? line : std::min(budget, line);
+    if (rate <= 0) return budget == 0 ? 0 : std::max(CELLS_AT_LEAST, budget);
+    const size_t line = static_cast<size_t>(rate * IN_FLIGHT_SECONDS);
+    return std::max(CELLS_AT_LEAST, budget == 0 ? line : std::min(budget, line));
 }
 
 void encodeFrame() {
@@ -211,13 +226,15 @@ void pace() {
 }
 
 // A code page 437 character as a plain terminal can show it: its ASCII form (letters
-// without their accents, as the farewell writes the name), the pages' marks as ASCII
-// marks, a space for anything else.
+// without their accents, as the farewell writes the name), the pages' marks and arrows as
+// the ASCII that looks like them, a space for anything else.
 void appendPlain(std::string& line, uint8_t c) {
     if (c == '$') {
         line += '$';  // (the farewell's end, so without a form of its own there)
     } else if (const char* form = asciiOfCp437(c)) {
         line += form;
+    } else if (const char lookAlike = lookAlikeOfCp437(c)) {
+        line += lookAlike;
     } else {
         line += c == SQUARE ? '*' : c == DOT || c == 0xfa ? '.' : c == 0xc4 || c == 0xcd ? '-' : ' ';
     }

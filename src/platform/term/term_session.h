@@ -81,7 +81,7 @@ struct TermSession {
     int waitingKeys = 0;
     bool lineGone = false;
 
-    std::string frame;  // the frame being sent (kept, so that a frame allocates nothing)
+    std::string frame;  // the frame being sent (kept: its buffer is reused frame after frame)
     PaceSchedule schedule;
     std::string note;  // for stderr at the end
 };

@@ -42,7 +42,9 @@ void finishLine(int ms);
 
 // From now on, every write and wait on the line (the leaving sequence, the farewell, the
 // end of a socket's show) ends within `within`: what the line does not take by then is
-// not sent. For a show ended by its time limit, whatever the caller's line does.
+// not sent. For a show ended by its time limit, whatever the caller's line does. (A
+// terminal's line is written blocking: a piece it has said it has room for is waited
+// for; a socket is never waited on past the limit.)
 void limitLine(std::chrono::steady_clock::duration within);
 
 enum class WriteResult { DONE, CUT, GONE, STOPPED, SUSPENDED, LATE };

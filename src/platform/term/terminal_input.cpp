@@ -1,10 +1,15 @@
 // terminal_input.cpp -- answers and keystrokes in the bytes from the terminal.
 #include "platform/term/terminal_input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 namespace {
+
+// A number in an answer stops at NUMBER_AT_MOST: the caller's terminal may say anything,
+// and a pixel size times the column count must still fit in an int.
+constexpr int NUMBER_AT_MOST = 9999;
 
 std::vector<int> numbers(const std::string& text) {
     std::vector<int> values;
@@ -12,7 +17,7 @@ std::vector<int> numbers(const std::string& text) {
     bool any = false;
     for (char c : text) {
         if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
+            value = std::min(value * 10 + (c - '0'), NUMBER_AT_MOST);
             any = true;
         } else if (c == ';') {
             values.push_back(any ? value : 0);
@@ -26,13 +31,17 @@ std::vector<int> numbers(const std::string& text) {
 
 // A CSI sequence, ESC [ params final: an answer (true) or a key (false).
 bool noteAnswer(const std::string& params, char final, TerminalAnswers& answers) {
-    if (final == 'c' && !params.empty() && params[0] == '?') {
+    // Device attributes: a VT terminal answers ESC [ ? ... c; the BBS clients' CTerm
+    // answers ESC [ = ... c (its name in ASCII and version), which has no sixel to say.
+    // ESC [ > ... c (secondary attributes) is never asked, but no key sends it either.
+    if (final == 'c' && !params.empty() && (params[0] == '?' || params[0] == '=')) {
         ++answers.deviceAttributes;
         const std::vector<int> values = numbers(params.substr(1));
-        for (size_t i = 1; i < values.size(); ++i)
+        for (size_t i = 1; params[0] == '?' && i < values.size(); ++i)
             if (values[i] == 4) answers.sixel = true;
         return true;
     }
+    if (final == 'c' && !params.empty() && params[0] == '>') return true;
     if (final == 't') {
         const std::vector<int> values = numbers(params);
         if (values.size() == 3 && values[0] == 6) {

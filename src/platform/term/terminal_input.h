@@ -1,8 +1,8 @@
 // terminal_input.h -- what comes from the terminal, told apart: its answers to the
 // show's questions (device attributes, the kitty graphics query, the cell and text
 // area sizes in pixels, the sixel geometry, the cursor position) and keystrokes. No key
-// sends ESC [ ? ... c, ESC [ ? ... S or ESC _ ..., so those are answers; every other
-// sequence or byte is a keystroke.
+// sends ESC [ ? ... c (ESC [ = ... c from a BBS client, ESC [ > ... c), ESC [ ? ... S or
+// ESC _ ..., so those are answers; every other sequence or byte is a keystroke.
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -55,6 +56,7 @@ size_t cutSize;
 // Milliseconds left until the line's limit, at most `otherwise` (-1: no bound of its own).
 int msLeft(int otherwise) {
     if (!limitSet) return otherwise;
+    std::atomic_signal_fence(std::memory_order_acquire);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const long long ms = (limitAt.tv_sec - now.tv_sec) * 1000LL + (limitAt.tv_nsec - now.tv_nsec) / 1000000;
@@ -81,6 +83,17 @@ void writeAllRaw(const char* data, size_t size) {
         if (n <= 0) return;
         data += n;
         size -= static_cast<size_t>(n);
+    }
+}
+
+// The show's own socket option, while it has the socket (async-signal-safe: the resume
+// after a suspension takes it again).
+void takeSocket() {
+    int oobInline = 0;
+    socklen_t length = sizeof oobInline;
+    if (kind == LineKind::SOCKET && getsockopt(OUT, SOL_SOCKET, SO_OOBINLINE, &oobInline, &length) == 0 && !oobInline) {
+        const int on = 1;
+        if (setsockopt(OUT, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) == 0) oobInlineSaved = oobInline;
     }
 }
 
@@ -130,6 +143,7 @@ extern "C" void onSuspend(int) {
     catchSignal(SIGTSTP, onSuspend, SA_NODEFER);
     if (wasTaken) {
         if (settingsFd >= 0) tcsetattr(settingsFd, TCSANOW, &raw);
+        takeSocket();
         writeAllRaw(enterBytes, enterSize);
         taken = 1;
         resizeSignal = 1;  // a new layout draws every cell again
@@ -237,12 +251,7 @@ void takeLine(std::string_view enter, std::string_view leave, std::string_view f
     } else {
         settingsFd = -1;
     }
-    int oobInline = 0;
-    socklen_t length = sizeof oobInline;
-    if (kind == LineKind::SOCKET && getsockopt(OUT, SOL_SOCKET, SO_OOBINLINE, &oobInline, &length) == 0 && !oobInline) {
-        const int on = 1;
-        if (setsockopt(OUT, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) == 0) oobInlineSaved = oobInline;
-    }
+    takeSocket();
     catchSignal(SIGINT, onEnd, 0);
     catchSignal(SIGTERM, onEnd, 0);
     catchSignal(SIGHUP, onEnd, 0);
@@ -263,6 +272,7 @@ void limitLine(std::chrono::steady_clock::duration within) {
     const long long ns = now.tv_nsec + std::chrono::duration_cast<std::chrono::nanoseconds>(within).count();
     limitAt.tv_sec = now.tv_sec + static_cast<time_t>(ns / 1000000000);
     limitAt.tv_nsec = static_cast<long>(ns % 1000000000);
+    std::atomic_signal_fence(std::memory_order_release);  // a handler that sees limitSet sees limitAt
     limitSet = 1;
 }
 
@@ -332,7 +342,9 @@ WriteResult writeLine(std::string_view bytes, std::string* input, bool (*stop)()
         }
         if (input && (fds[1].revents & POLLIN)) readLine(0, *input);
         if (stop && stop()) return result(WriteResult::STOPPED);
-        if (ready == 0 && limitSet && msLeft(1) == 0) return result(WriteResult::LATE);
+        // Past the limit with no room, whatever came in meanwhile: a caller who types but
+        // does not read must not hold the line either.
+        if (limitSet && msLeft(1) == 0 && !(fds[0].revents & POLLOUT)) return result(WriteResult::LATE);
         if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return result(WriteResult::GONE);
         if (held || !(fds[0].revents & POLLOUT)) continue;
         // Looked at last before a piece goes: a suspension that came in the poll or the
