@@ -208,24 +208,29 @@ TEST(TermDoor, ACallerWhoVanishesIsLetGoByTheTimeLimit) {
 }
 
 // Telnet's "synch": IAC DM with the DM as TCP urgent data. Read in line it is a command
-// like any other, and the show goes on; the board's socket gets its option back.
+// like any other, and the show goes on, also after a suspension (which gave the socket
+// its option back meanwhile); the board's socket gets its option back at the end.
 TEST(TermDoor, TelnetUrgentDataIsNoKey) {
     DropFiles drops;
-    Terminal t;
-    t.socket = true;
-    t.tcp = true;
-    t.handle = 5;
-    t.boardKeeps = true;
-    t.frameMark = "\x1b[c";
-    t.keyAfterFrames = 4;
-    t.key = bytesOf({255, 242});
-    t.keyUrgent = true;
-    const Session s = runTerm({"--door32", drops.door32(), "--seconds", "2"}, t);
-    EXPECT_EQ(s.status, 1) << s.err;
-    ASSERT_NE(s.keyAt, std::string::npos);
-    EXPECT_GE(count(s.out, "\x1b[c", s.keyAt), 20u) << "the synch ended the show";
-    EXPECT_TRUE(s.boardsOptionsKept);
-    EXPECT_NE(s.menuAt, std::string::npos);
+    for (const int suspendAfter : {-1, 2}) {
+        SCOPED_TRACE(suspendAfter < 0 ? "as it runs" : "after a suspension");
+        Terminal t;
+        t.socket = true;
+        t.tcp = true;
+        t.handle = 5;
+        t.boardKeeps = true;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = 4;
+        t.key = bytesOf({255, 242});
+        t.keyUrgent = true;
+        t.suspendAfterFrames = suspendAfter;
+        const Session s = runTerm({"--door32", drops.door32(), "--seconds", "2"}, t);
+        EXPECT_EQ(s.status, 1) << s.err;
+        ASSERT_NE(s.keyAt, std::string::npos);
+        EXPECT_GE(count(s.out, "\x1b[c", s.keyAt), 20u) << "the synch ended the show";
+        EXPECT_TRUE(s.boardsOptionsKept);
+        EXPECT_NE(s.menuAt, std::string::npos);
+    }
 }
 
 // DOOR.SYS names no kind of line: a socket there is telnet (a raw 0xFF from a caller is

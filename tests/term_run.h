@@ -330,10 +330,23 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
         if (s.keyAt == std::string::npos && t.keyAfterFrames >= 0 && s.frames >= t.keyAfterFrames)
             s.keyAt = s.out.size();
         // The pty's session is the program's own, an orphaned process group: the stop
-        // itself is discarded, and the program goes on at once, as after `fg`.
+        // itself is discarded, and the program goes on at once, as after `fg`. On a
+        // socket it stops, and is sent on as a shell's `fg` would once it has.
         if (!suspended && t.suspendAfterFrames >= 0 && s.frames >= t.suspendAfterFrames) {
             kill(pid, SIGTSTP);
             suspended = true;
+            for (int waited = 0; t.socket && !exited && waited < 5000; waited += 10) {
+                const pid_t seen = waitpid(pid, &status, WNOHANG | WUNTRACED);
+                if (seen == pid && WIFSTOPPED(status)) {
+                    kill(pid, SIGCONT);
+                    break;
+                }
+                if (seen == pid) {
+                    exited = true;
+                    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
         if (!exited && t.stopReadingAfterFrames >= 0 && s.frames >= t.stopReadingAfterFrames && reading) {
             reading = false;
