@@ -115,7 +115,10 @@ struct VideoSink : FrameSink {
             error = notInPlace;
             return false;
         }
-        if (avformat_alloc_output_context2(&format, nullptr, "mp4", out.temporary.c_str()) < 0 || !format) {
+        // By "file:" both times: the +faststart pass reopens the muxer's own name, and a
+        // folder named with a colon would be taken for a protocol.
+        const std::string url = "file:" + out.temporary;
+        if (avformat_alloc_output_context2(&format, nullptr, "mp4", url.c_str()) < 0 || !format) {
             error = "cannot make the MP4: " + libraryError(AVERROR(ENOMEM));
             return false;
         }
@@ -146,7 +149,7 @@ struct VideoSink : FrameSink {
         sws_setColorspaceDetails(convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
         AVDictionary* options = nullptr;
         av_dict_set(&options, "movflags", "+faststart", 0);
-        int e = avio_open(&format->pb, ("file:" + out.temporary).c_str(), AVIO_FLAG_WRITE);
+        int e = avio_open(&format->pb, url.c_str(), AVIO_FLAG_WRITE);
         if (e >= 0) e = avformat_write_header(format, &options);
         av_dict_free(&options);
         if (e < 0) {
