@@ -21,7 +21,7 @@ struct OutputRequest {
 };
 
 // The screen as RGB bytes, each pixel a scaleX x scaleY block, into `to` (its rows
-// SCREEN_WIDTH * scaleX pixels wide, 3 bytes a pixel): the WebP's and the video's picture.
+// SCREEN_WIDTH * scaleX pixels wide, 3 bytes a pixel): the rgb stream's and the video's picture.
 void scaledRgb(const Surface& screen, const ColourRegisters& colours, int scaleX, int scaleY, uint8_t* to);
 
 // Opens the output (nothing is in place until finish()); null with `error` set on failure.
