@@ -38,12 +38,23 @@
     };
     return imports;
   };
-  const instantiate = async (name, exitProgram) => {
+  // A module that does not come within `seconds` (0: no limit) is given up, so that what
+  // waits on it can say so and let the sysop try again.
+  const instantiate = async (name, exitProgram, seconds = 0) => {
     const imports = moduleImports(exitProgram);
-    const { instance } = await WebAssembly.instantiateStreaming(fetch(name), imports);
-    imports.memory = instance.exports.memory;
-    instance.exports._initialize();
-    return instance.exports;
+    const stop = new AbortController();
+    const timer = seconds ? setTimeout(() => stop.abort(), seconds * 1000) : undefined;
+    try {
+      const { instance } = await WebAssembly.instantiateStreaming(fetch(name, { signal: stop.signal }), imports);
+      imports.memory = instance.exports.memory;
+      instance.exports._initialize();
+      return instance.exports;
+    } catch (e) {
+      if (stop.signal.aborted) throw new Error(`${name} did not come within ${seconds} seconds`);
+      throw new Error(`${name}: ${e.message || e}`);
+    } finally {
+      clearTimeout(timer);
+    }
   };
   const cString = (module, pointer) => {
     const bytes = new Uint8Array(module.memory.buffer, pointer);
@@ -319,10 +330,12 @@
   });
 
   // The export modules, each loaded the first time it is needed (bbstro-webp.wasm only for a
-  // WebP), given the board in effect.
+  // WebP), given the board in effect. One that does not come is given up after 30 s: the
+  // larger, bbstro-webp.wasm, is some 680 KB, which needs about 200 kbit/s in that time.
+  const EXPORT_MODULE_SECONDS = 30;
   const exporters = {};
   const exportModule = async (name) => {
-    exporters[name] ??= instantiate(name, () => { throw new Error("the export ended"); });
+    exporters[name] ??= instantiate(name, () => { throw new Error("the export ended"); }, EXPORT_MODULE_SECONDS);
     const module = await exporters[name];
     const faults = giveValues(module, formValues());
     if (faults.length) throw new Error(faults.map((f) => f.message).join("\n"));
