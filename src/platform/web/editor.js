@@ -20,28 +20,10 @@
   const canvas = document.getElementById("show");
   const context = canvas.getContext("2d");
 
-  // A module's imports: the program's end, and the C++ runtime's few system calls (an abort,
-  // which no input should reach; an empty environment; no files).
-  const moduleImports = (exitProgram) => {
-    const imports = {
-      env: { exitProgram, emscripten_notify_memory_growth: () => {} },
-      wasi_snapshot_preview1: {
-        proc_exit: (code) => { throw new Error(`the module aborted (${code})`); },
-        environ_sizes_get: (count, size) => {
-          const v = new DataView(imports.memory.buffer);
-          v.setUint32(count, 0, true);
-          v.setUint32(size, 0, true);
-          return 0;
-        },
-        environ_get: () => 0, fd_write: () => 8, fd_close: () => 8, fd_seek: () => 8,  // EBADF
-      },
-    };
-    return imports;
-  };
   // A module that does not come within `seconds` (0: no limit) is given up, so that what
   // waits on it can say so and let the sysop try again.
   const instantiate = async (name, exitProgram, seconds = 0) => {
-    const imports = moduleImports(exitProgram);
+    const imports = bbstroWasmImports(exitProgram, "the module");  // wasm-imports.js
     const stop = new AbortController();
     const timer = seconds ? setTimeout(() => stop.abort(), seconds * 1000) : undefined;
     try {
