@@ -13,7 +13,7 @@ struct OutputRequest {
     std::string path;            // "-": standard output (raw and rgb)
     bool directory = false;      // png: one file a frame, into the directory `path`
     int scaleX = 1, scaleY = 1;  // whole-number, nearest-pixel upscaling
-    int frameRate = 30;          // the show's pace, for the GIF's frame delays and the WebP's times
+    int frameRate = 30;          // the show's pace: the GIF's frame delays, the WebP's times, the MP4's rate
     // ans: the SAUCE record's title (the board's name), author and group; more than one
     // frame makes an animation.
     std::string title, author, group;

@@ -5,7 +5,7 @@
 // leaves the last good one on the canvas). Faults are shown at their fields in the
 // programs' words. What the sysop takes away is made by the modules too: board.toml as the
 // programs print a board, PNGs and the GIF by the export module (the recorder's encoders),
-// the WebP by a module of its own (the recorder's settings), with a bar while they are made,
+// the WebP by a module of its own (the recorder's encoder), with a bar while they are made,
 // the farewell as the show prints it. Every text from a board reaches the page as text.
 // The work is kept in the browser (localStorage) and restored on the next visit; opening a
 // file or starting again can be undone; a board.toml dropped anywhere on the page opens.
