@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "platform/os/files.h"
+#include "platform/os/interrupts.h"
+#include "platform/record/output_files.h"
 #include "record_run.h"
 
 namespace {
@@ -266,6 +268,35 @@ TEST(RecordOutputFiles, AnInterruptLeavesWhatWasThere) {
             EXPECT_NE(r.err.find(std::string("interrupted by ") + sig.name), std::string::npos) << r.err;
             EXPECT_EQ(snapshot(dir.path), before);
         }
+}
+
+// An interrupt while the output is completed (the encoder's last frames, the sync) comes
+// after the last frame's look at it: putting the output in place is the last moment to
+// keep what was there. In a child process, since the interrupt stays seen for good.
+TEST(RecordOutputFiles, AnInterruptWhileCompletingPutsNothingInPlace) {
+    TempDir dir;
+    earlierOutput(dir.path);
+    const auto before = snapshot(dir.path);
+    const auto completeAfterAnInterrupt = [&] {
+        PendingFile file;
+        PendingDirectory frames;
+        std::string fileError, framesError;
+        if (!file.open(dir.path + "/show.gif", fileError) || !frames.open(dir.path + "/frames", framesError)) _exit(2);
+        (void)std::fputs("the new show", file.file);
+        FILE* frame = frames.create("frame-0001.png", framesError);
+        if (!frame) _exit(2);
+        (void)std::fclose(frame);
+        os::catchInterrupts();
+        raise(SIGTERM);  // the handler only notes it
+        const bool fileCommitted = file.commit(fileError);
+        const bool framesCommitted = frames.commit(framesError);
+        std::fprintf(stderr, "file: %s\nframes: %s\n", fileError.c_str(), framesError.c_str());
+        _exit(fileCommitted || framesCommitted ? 1 : 0);
+    };
+    EXPECT_EXIT(completeAfterAnInterrupt(), testing::ExitedWithCode(0),
+                "file: interrupted by SIGTERM; nothing was put in place\nframes: interrupted by SIGTERM; nothing was "
+                "put in place");
+    EXPECT_EQ(snapshot(dir.path), before);
 }
 
 // Reads a FIFO on a thread of its own, to its end or until `limit` bytes have come. A

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -89,14 +90,20 @@ TEST(RecordVideo, RefusedBeforeAnyFrameAndAFailureLosesNothing) {
         EXPECT_EQ(r.status, c.status) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
-    // At the edge: the largest upscales H.264 takes are made (7360x4600, 6400x4800).
+    // Made: at the edge, the largest upscales H.264 takes (7360x4600, 6400x4800); and into a
+    // folder whose name holds a colon (the muxer reads the file back by name to move its index).
+    ASSERT_EQ(mkdir((dir.path + "/clips:1").c_str(), 0755), 0);
     for (const auto& args : {std::vector<std::string>{"--frames", "1", "--scale", "23", "-o", "edge.mp4"},
-                             std::vector<std::string>{"--frames", "1", "--scale", "4", "--aspect", "-o", "edge.mp4"}}) {
+                             std::vector<std::string>{"--frames", "1", "--scale", "4", "--aspect", "-o", "edge.mp4"},
+                             std::vector<std::string>{"--frames", "2", "-o", "clips:1/show.mp4"}}) {
         const auto r = record(args, dir.path);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(slurp(dir.path + "/edge.mp4").substr(4, 4), "ftyp");
-        unlink((dir.path + "/edge.mp4").c_str());
+        const std::string made = dir.path + "/" + args.back();
+        EXPECT_EQ(r.status, 0) << args.back() << ": " << r.err;
+        const std::string bytes = slurp(made);
+        EXPECT_EQ(bytes.substr(0, 8).substr(std::min<size_t>(4, bytes.size())), "ftyp") << args.back();
+        unlink(made.c_str());
     }
+    rmdir((dir.path + "/clips:1").c_str());
     {
         std::ofstream old(dir.path + "/full.mp4");
         old << "what was there";

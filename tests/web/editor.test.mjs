@@ -342,13 +342,24 @@ test("the GIF's bar: shown while it is made, up to all 128 frames; one file at a
   assert.equal(values.at(-1), 128);
   assert.ok(values.length >= 8 && values.every((v, i) => i === 0 || v >= values[i - 1]), values.join(" "));
   assert.equal(await page.locator("#making").isHidden(), true);
-  // The WebP's module not to be had: said, nothing left half shown, and the next try loads it.
-  await page.route("**/bbstro-webp.wasm", (route) => route.abort());
-  await page.click("#save-webp");
-  await page.waitForFunction(() => /could not be made/.test(document.getElementById("take-away-status").textContent));
-  assert.match(await page.locator("#take-away-status").textContent(), /^bbstro\.webp could not be made: /);
-  assert.equal(await page.locator("#making").isHidden(), true);
-  await page.unroute("**/bbstro-webp.wasm");
+  // The WebP's module not to be had, refused or never coming: said, naming it, nothing left
+  // half shown, and the next try loads it.
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  for (const [what, answer, says] of [
+    ["refused", (route) => route.abort(), /^bbstro\.webp could not be made: bbstro-webp\.wasm: /],
+    ["never coming", async (route) => { await held; await route.abort().catch(() => {}); },
+     /^bbstro\.webp could not be made: bbstro-webp\.wasm did not come within 30 seconds$/],
+  ]) {
+    await page.route("**/bbstro-webp.wasm", answer);
+    await page.click("#save-webp");
+    await page.waitForFunction((re) => new RegExp(re).test(document.getElementById("take-away-status").textContent),
+                               says.source, { timeout: 45000 }).catch(() => {});
+    assert.match(await page.locator("#take-away-status").textContent(), says, what);
+    assert.equal(await page.locator("#making").isHidden(), true, what);
+    await page.unroute("**/bbstro-webp.wasm");
+  }
+  release();
   const [again] = await Promise.all([page.waitForEvent("download"), page.click("#save-webp")]);
   assert.equal(again.suggestedFilename(), "bbstro.webp");
   assert.deepEqual(errors, []);

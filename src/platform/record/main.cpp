@@ -1,6 +1,6 @@
-// main.cpp -- bbstro-record: the show, frame for frame, as an animated GIF or WebP, indexed PNG
-// frames, a raw stream of indices or 24-bit RGB (for a video encoder), or ANSI art for
-// boards. The frames are the show's own, made by the same driver, tables and routines as
+// main.cpp -- bbstro-record: the show, frame for frame, as an animated GIF or WebP, an MP4
+// video, indexed PNG frames, a raw stream of indices or 24-bit RGB (for another video
+// encoder), or ANSI art for boards. The frames are the show's own, made by the same driver, tables and routines as
 // on the screen. The command line is read into Options, made into a Request, checked, and
 // run, in that order.
 #include <CLI/CLI.hpp>
@@ -109,8 +109,10 @@ struct Options {
 // Reads the command line into `o`. Returns -1 to go on, or the exit status when it is done
 // (the help was asked for); a command line CLI11 cannot read is a usage error.
 int readOptions(int argc, char** argv, Options& o) {
-    CLI::App app{"Records the show as an animated GIF or WebP, PNG frames, ANSI art or a raw video stream.",
-                 "bbstro-record"};
+    CLI::App app{
+        "Records the show as an animated GIF or WebP, an MP4 video, PNG frames, ANSI art, or raw "
+        "indices or RGB.",
+        "bbstro-record"};
     app.add_option("-o,--output", o.output,
                    "Output file, directory (png) or - for standard output (" + formatList(", ", " or ", true) +
                        "); needed unless --print-board or --check-board")
@@ -146,9 +148,10 @@ int readOptions(int argc, char** argv, Options& o) {
         "what was there before. A replaced file keeps its permissions (and owner, where allowed);\n"
         "a symbolic link stays a link and the file it points to is replaced; a hard link is not\n"
         "followed (the name given gets the new file, the file's other names keep the old one).\n"
-        "A device or FIFO is written into, never replaced. A directory of frames (png) is put in\n"
-        "place as a whole: it replaces an earlier directory of frames (frame-NNNN.png only) as a\n"
-        "whole; a directory holding anything else is refused.\n"
+        "A device or FIFO is written into, never replaced (mp4 refuses both: its index goes first\n"
+        "once the frames are in). A directory of frames (png) is put in place as a whole: it\n"
+        "replaces an earlier directory of frames (frame-NNNN.png only) as a whole; a directory\n"
+        "holding anything else is refused.\n"
         "Example: bbstro-record --frames 240 --scale 2 --aspect --format rgb -o - | ffmpeg ...");
     app.set_version_flag("--version", "bbstro-record " BBSTRO_VERSION);
     try {

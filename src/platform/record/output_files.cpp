@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/os/files.h"
+#include "platform/os/interrupts.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ bool oldFramesReplaceable(const std::string& path, const std::string& directory,
             error = "cannot replace the frames in " + path + ": " + name + ": " + reason;
             return false;
         }
+    return true;
+}
+
+// An interrupt that came while the output was being completed (an encoder's last frames, a
+// file's sync) is the last moment to keep what was there: the output is not put in place.
+bool interruptedBeforePlacing(std::string& error) {
+    const char* by = os::interruptedBy();
+    if (!by) return false;
+    error = std::string("interrupted by ") + by + "; nothing was put in place";
     return true;
 }
 
@@ -164,6 +174,10 @@ bool PendingFile::commit(std::string& error) {
         discard();
         return false;
     }
+    if (interruptedBeforePlacing(error)) {
+        discard();
+        return false;
+    }
     if (!os::replaceFile(temporary, target, reason)) {
         error = "cannot put the output in place at " + target + ": " + reason;
         discard();
@@ -245,7 +259,7 @@ FILE* PendingDirectory::create(const std::string& name, std::string& error) {
 bool PendingDirectory::commit(std::string& error) {
     std::string old, reason;
     // Asked again: another program may have opened an old frame during the recording.
-    if (!oldFramesReplaceable(path, target, error)) {
+    if (!oldFramesReplaceable(path, target, error) || interruptedBeforePlacing(error)) {
         discard();
         return false;
     }

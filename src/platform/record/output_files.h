@@ -30,7 +30,9 @@ struct PendingFile {
 
     ~PendingFile();
     bool open(const std::string& given, std::string& error);
-    bool commit(std::string& error);  // flush, sync, close, rename
+    // Flush, sync, close, rename; an interrupt seen by then (os::interruptedBy) discards
+    // the file instead, as does any failure.
+    bool commit(std::string& error);
     void discard();
 };
 
@@ -45,7 +47,7 @@ struct PendingDirectory {
     bool open(const std::string& given, std::string& error);
     // A new file of the set, created exclusively; null with `error` (naming the file).
     FILE* create(const std::string& name, std::string& error);
-    bool commit(std::string& error);
+    bool commit(std::string& error);  // discards the set on an interrupt seen by then, too
     void discard();
 };
 

@@ -19,6 +19,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/os/files.h"
@@ -32,7 +33,9 @@ constexpr long MAX_MACROBLOCKS = 139264;
 constexpr int UNPACED_RATE = 50;  // a show built unpaced is played as its GIF is
 
 // FFmpeg's messages: the last error kept for ours, the rest (x264's statistics) dropped.
+// Forgotten before each call whose failure is reported, so an earlier one is not named.
 char lastLibraryError[512];
+void forgetLibraryError() { lastLibraryError[0] = '\0'; }
 void keepErrors(void*, int level, const char* format, va_list arguments) {
     if (level > AV_LOG_ERROR) return;
     std::vsnprintf(lastLibraryError, sizeof lastLibraryError, format, arguments);
@@ -73,7 +76,6 @@ struct VideoSink : FrameSink {
 
     bool open(std::string& error) {
         av_log_set_callback(keepErrors);
-        lastLibraryError[0] = '\0';
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
         if (!h264) {
@@ -98,8 +100,14 @@ struct VideoSink : FrameSink {
         codec->colorspace = AVCOL_SPC_BT709;
         codec->color_primaries = AVCOL_PRI_BT709;
         codec->color_trc = AVCOL_TRC_IEC61966_2_1;  // the colours are sRGB's
-        av_opt_set(codec->priv_data, "crf", "18", 0);
-        av_opt_set(codec->priv_data, "preset", "medium", 0);
+        for (const auto& [name, value] : {std::pair{"crf", "18"}, std::pair{"preset", "medium"}}) {
+            forgetLibraryError();
+            if (const int e = av_opt_set(codec->priv_data, name, value, 0); e < 0) {
+                error =
+                    std::string("cannot make the MP4: libx264 refuses ") + name + " " + value + ": " + libraryError(e);
+                return false;
+            }
+        }
         // Told before opening: opening a FIFO would wait for its reader first.
         const std::string notInPlace =
             "cannot write an MP4 into " + request.path +
@@ -115,16 +123,22 @@ struct VideoSink : FrameSink {
             error = notInPlace;
             return false;
         }
-        if (avformat_alloc_output_context2(&format, nullptr, "mp4", out.temporary.c_str()) < 0 || !format) {
+        // By "file:" both times: the +faststart pass reopens the muxer's own name, and a
+        // folder named with a colon would be taken for a protocol.
+        const std::string url = "file:" + out.temporary;
+        forgetLibraryError();
+        if (avformat_alloc_output_context2(&format, nullptr, "mp4", url.c_str()) < 0 || !format) {
             error = "cannot make the MP4: " + libraryError(AVERROR(ENOMEM));
             return false;
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        forgetLibraryError();
         if (const int e = avcodec_open2(codec, h264, nullptr); e < 0) {
             error = "the H.264 encoder refuses " + size + " pixels at " + std::to_string(rate) +
                     " frames a second: " + libraryError(e);
             return false;
         }
+        forgetLibraryError();
         stream = avformat_new_stream(format, nullptr);
         if (!stream || avcodec_parameters_from_context(stream->codecpar, codec) < 0) {
             error = "cannot make the MP4: " + libraryError(AVERROR(ENOMEM));
@@ -143,10 +157,14 @@ struct VideoSink : FrameSink {
             return false;
         }
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        if (sws_setColorspaceDetails(convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0) {
+            error = "cannot make the MP4: libswscale cannot convert to BT.709's limited range";
+            return false;
+        }
         AVDictionary* options = nullptr;
         av_dict_set(&options, "movflags", "+faststart", 0);
-        int e = avio_open(&format->pb, ("file:" + out.temporary).c_str(), AVIO_FLAG_WRITE);
+        forgetLibraryError();
+        int e = avio_open(&format->pb, url.c_str(), AVIO_FLAG_WRITE);
         if (e >= 0) e = avformat_write_header(format, &options);
         av_dict_free(&options);
         if (e < 0) {
@@ -167,6 +185,7 @@ struct VideoSink : FrameSink {
     // Hands what the encoder has ready to the muxer.
     bool drain() {
         while (true) {
+            forgetLibraryError();
             const int e = avcodec_receive_packet(codec, packet);
             if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return true;
             if (e < 0) {
@@ -175,6 +194,7 @@ struct VideoSink : FrameSink {
             }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
+            forgetLibraryError();
             if (const int w = av_interleaved_write_frame(format, packet); w < 0) {
                 message = ioError("cannot write", w);
                 return false;
@@ -192,6 +212,7 @@ struct VideoSink : FrameSink {
         const int stride[1] = {width * 3};
         sws_scale(convert, source, stride, 0, height, picture->data, picture->linesize);
         picture->pts = written++;
+        forgetLibraryError();
         if (const int e = avcodec_send_frame(codec, picture); e < 0) {
             message = "cannot encode " + request.path + ": " + libraryError(e);
             return false;
@@ -200,14 +221,22 @@ struct VideoSink : FrameSink {
     }
 
     bool finish() override {
-        bool ok = avcodec_send_frame(codec, nullptr) >= 0 && drain();
+        forgetLibraryError();
+        bool ok = true;
+        if (const int e = avcodec_send_frame(codec, nullptr); e < 0) {  // the encoder's last frames
+            message = "cannot encode " + request.path + ": " + libraryError(e);
+            ok = false;
+        }
+        ok = ok && drain();
         if (ok) {
+            forgetLibraryError();
             if (const int e = av_write_trailer(format); e < 0) {
                 message = ioError("cannot write", e);
                 ok = false;
             }
         }
         if (ok) {
+            forgetLibraryError();
             if (const int e = avio_closep(&format->pb); e < 0) {
                 message = ioError("cannot write", e);
                 ok = false;

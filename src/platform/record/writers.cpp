@@ -16,18 +16,6 @@
 
 namespace {
 
-// The show's colours as 8-bit channels, by the same conversion the window uses.
-struct Rgb {
-    uint8_t r, g, b;
-};
-std::array<Rgb, 256> paletteOf(const ColourRegisters& colours) {
-    std::array<uint32_t, 256> lookup;
-    buildColourLookup(lookup, PixelOrder::RGBA_BYTES, colours);
-    std::array<Rgb, 256> p;
-    for (int i = 0; i < 256; ++i) std::memcpy(&p[i], &lookup[i], 3);  // R, G, B of R, G, B, A
-    return p;
-}
-
 // The screen upscaled, nearest pixel: each source pixel becomes a scaleX x scaleY block.
 struct Scaled {
     int scaleX, scaleY, width, height;
@@ -194,15 +182,15 @@ struct StreamSink : FrameSink {
     }
 
     bool frame(long, const Surface& screen, const ColourRegisters& colours) override {
-        const uint8_t* pixels = scaled.from(screen);
-        const size_t count = static_cast<size_t>(scaled.width) * scaled.height;
-        const uint8_t* bytes = pixels;
-        size_t size = count;
+        const uint8_t* bytes;
+        size_t size;
         if (request.format == Format::RGB) {
-            const auto palette = paletteOf(colours);
-            for (size_t i = 0; i < count; ++i) std::memcpy(&rgb[3 * i], &palette[pixels[i]], 3);
+            scaledRgb(screen, colours, request.scaleX, request.scaleY, rgb.data());
             bytes = rgb.data();
             size = rgb.size();
+        } else {
+            bytes = scaled.from(screen);
+            size = static_cast<size_t>(scaled.width) * scaled.height;
         }
         errno = 0;
         if (std::fwrite(bytes, 1, size, file) == size) return true;

@@ -13,7 +13,7 @@ struct OutputRequest {
     std::string path;            // "-": standard output (raw and rgb)
     bool directory = false;      // png: one file a frame, into the directory `path`
     int scaleX = 1, scaleY = 1;  // whole-number, nearest-pixel upscaling
-    int frameRate = 30;          // the show's pace, for the GIF's frame delays and the WebP's times
+    int frameRate = 30;          // the show's pace: the GIF's frame delays, the WebP's times, the MP4's rate
     // ans: the SAUCE record's title (the board's name), author and group; more than one
     // frame makes an animation.
     std::string title, author, group;
@@ -21,7 +21,7 @@ struct OutputRequest {
 };
 
 // The screen as RGB bytes, each pixel a scaleX x scaleY block, into `to` (its rows
-// SCREEN_WIDTH * scaleX pixels wide, 3 bytes a pixel): the WebP's and the video's picture.
+// SCREEN_WIDTH * scaleX pixels wide, 3 bytes a pixel): the rgb stream's and the video's picture.
 void scaledRgb(const Surface& screen, const ColourRegisters& colours, int scaleX, int scaleY, uint8_t* to);
 
 // Opens the output (nothing is in place until finish()); null with `error` set on failure.

@@ -83,17 +83,8 @@ const loadBoard = (show, name, bytes) => {
   class ExitStatus {
     constructor(status) { this.status = status; }
   }
-  // The C++ runtime's few system calls: an abort (which no input should reach), an empty
-  // environment, and no files (newer emscriptens' runtimes import the file calls as well,
-  // as the editor's loader gives them: EBADF).
-  let memory;
-  const words = (...at) => { const v = new DataView(memory.buffer); for (const a of at) v.setUint32(a, 0, true); return 0; };
-  const imports = {
-    env: { exitProgram: (status) => { throw new ExitStatus(status); } },
-    wasi_snapshot_preview1: { proc_exit: (code) => { throw new Error(`the show aborted (${code})`); },
-                              environ_sizes_get: (count, size) => words(count, size), environ_get: () => 0,
-                              fd_write: () => 8, fd_close: () => 8, fd_seek: () => 8 },
-  };
+  // The C++ runtime's calls: wasm-imports.js, loaded before this page's script.
+  const imports = bbstroWasmImports((status) => { throw new ExitStatus(status); }, "the show");
   // The show's own module draws the board it was built with; another board needs the module
   // that reads board files.
   const moduleName = boardUrl === null ? "bbstro.wasm" : "bbstro-board.wasm";
@@ -139,7 +130,7 @@ const loadBoard = (show, name, bytes) => {
     return;
   }
   const show = instance.exports;
-  memory = show.memory;
+  imports.memory = show.memory;
   window.bbstroModule = show;  // for tests and benchmarks
   show._initialize();
   const utf8 = (pointer, length) => new TextDecoder().decode(new Uint8Array(show.memory.buffer, pointer, length));

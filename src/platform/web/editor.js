@@ -5,7 +5,7 @@
 // leaves the last good one on the canvas). Faults are shown at their fields in the
 // programs' words. What the sysop takes away is made by the modules too: board.toml as the
 // programs print a board, PNGs and the GIF by the export module (the recorder's encoders),
-// the WebP by a module of its own (the recorder's settings), with a bar while they are made,
+// the WebP by a module of its own (the recorder's encoder), with a bar while they are made,
 // the farewell as the show prints it. Every text from a board reaches the page as text.
 // The work is kept in the browser (localStorage) and restored on the next visit; opening a
 // file or starting again can be undone; a board.toml dropped anywhere on the page opens.
@@ -20,30 +20,23 @@
   const canvas = document.getElementById("show");
   const context = canvas.getContext("2d");
 
-  // A module's imports: the program's end, and the C++ runtime's few system calls (an abort,
-  // which no input should reach; an empty environment; no files).
-  const moduleImports = (exitProgram) => {
-    const imports = {
-      env: { exitProgram, emscripten_notify_memory_growth: () => {} },
-      wasi_snapshot_preview1: {
-        proc_exit: (code) => { throw new Error(`the module aborted (${code})`); },
-        environ_sizes_get: (count, size) => {
-          const v = new DataView(imports.memory.buffer);
-          v.setUint32(count, 0, true);
-          v.setUint32(size, 0, true);
-          return 0;
-        },
-        environ_get: () => 0, fd_write: () => 8, fd_close: () => 8, fd_seek: () => 8,  // EBADF
-      },
-    };
-    return imports;
-  };
-  const instantiate = async (name, exitProgram) => {
-    const imports = moduleImports(exitProgram);
-    const { instance } = await WebAssembly.instantiateStreaming(fetch(name), imports);
-    imports.memory = instance.exports.memory;
-    instance.exports._initialize();
-    return instance.exports;
+  // A module that does not come within `seconds` (0: no limit) is given up, so that what
+  // waits on it can say so and let the sysop try again.
+  const instantiate = async (name, exitProgram, seconds = 0) => {
+    const imports = bbstroWasmImports(exitProgram, "the module");  // wasm-imports.js
+    const stop = new AbortController();
+    const timer = seconds ? setTimeout(() => stop.abort(), seconds * 1000) : undefined;
+    try {
+      const { instance } = await WebAssembly.instantiateStreaming(fetch(name, { signal: stop.signal }), imports);
+      imports.memory = instance.exports.memory;
+      instance.exports._initialize();
+      return instance.exports;
+    } catch (e) {
+      if (stop.signal.aborted) throw new Error(`${name} did not come within ${seconds} seconds`);
+      throw new Error(`${name}: ${e.message || e}`);
+    } finally {
+      clearTimeout(timer);
+    }
   };
   const cString = (module, pointer) => {
     const bytes = new Uint8Array(module.memory.buffer, pointer);
@@ -319,10 +312,12 @@
   });
 
   // The export modules, each loaded the first time it is needed (bbstro-webp.wasm only for a
-  // WebP), given the board in effect.
+  // WebP), given the board in effect. One that does not come is given up after 30 s: the
+  // larger, bbstro-webp.wasm, is some 680 KB, which needs about 200 kbit/s in that time.
+  const EXPORT_MODULE_SECONDS = 30;
   const exporters = {};
   const exportModule = async (name) => {
-    exporters[name] ??= instantiate(name, () => { throw new Error("the export ended"); });
+    exporters[name] ??= instantiate(name, () => { throw new Error("the export ended"); }, EXPORT_MODULE_SECONDS);
     const module = await exporters[name];
     const faults = giveValues(module, formValues());
     if (faults.length) throw new Error(faults.map((f) => f.message).join("\n"));
