@@ -1,9 +1,10 @@
 // board_places_test.cpp -- the board file where a sysop keeps it, run through the real
 // programs: the places looked in (a link to nothing is passed over, a loop of links is
-// named), --print-board naming the file it read and refusing to print into it (with the
-// safe -o FILE, put in place whole), --check-board's note on a name that ends in "BBS",
-// --version in every program, a file at the largest size and one past, and the faults'
-// text screen of a program nobody reads.
+// named, one the system cannot tell about is a fault with its reason), --print-board
+// naming the file it read and refusing to print into it (with the safe -o FILE, put in
+// place whole), --check-board's note on a name that ends in "BBS", --version in every
+// program, a file at the largest size and one past, and the faults' text screen of a
+// program nobody reads.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -112,6 +113,50 @@ TEST_F(Place, ALinkToNothingIsNoFileAndALoopIsNamedAsOne) {
     fs::create_symlink("nowhere.toml", dir / "link.toml");
     EXPECT_EQ(record({"--board", "link.toml", "--print-board"}).err,
               "link.toml: a symbolic link to nothing (no such file)\n");
+}
+
+// A file the system cannot tell about is a fault in the system's words, named or found in
+// the user's place, where it is not passed over for the next place's board. Permissions do
+// not hold for root: those cases need another user, and a file where a folder should be
+// stands for them there.
+TEST_F(Place, AFileTheSystemCannotTellAboutIsAFaultWithItsReason) {
+    const bool root = geteuid() == 0;
+    fs::create_directories(dir / "locked");
+    writeText(dir / "locked" / "board.toml", "name = \"Nord\"\n");
+    writeText(dir / "unreadable.toml", "name = \"Nord\"\n");
+    writeText(dir / "plain.toml", "name = \"Nord\"\n");
+    fs::permissions(dir / "locked", fs::perms::none);
+    fs::permissions(dir / "unreadable.toml", fs::perms::none);
+    struct Case {
+        std::string file, says;
+        bool needsPermissions;
+    } cases[] = {
+        {"locked/board.toml", "Permission denied", true},
+        {"unreadable.toml", "Permission denied", true},
+        {"plain.toml/board.toml", "Not a directory", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.needsPermissions && root) continue;
+        const ProgramRun r = record({"--board", c.file, "--print-board"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.file + ": " + c.says + "\n");
+    }
+    // The user's place: its folder may not be searched, or is a file.
+    const fs::path folder = config / "bbstro";
+    if (!root) {
+        fs::permissions(folder, fs::perms::none);
+        const ProgramRun locked = record({"--print-board"});
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_EQ(locked.status, 2);
+        EXPECT_EQ(locked.err, file.string() + ": Permission denied\n");
+    }
+    fs::remove_all(folder);
+    writeText(folder, "");
+    const ProgramRun plain = record({"--print-board"});
+    EXPECT_EQ(plain.status, 2);
+    EXPECT_EQ(plain.err, file.string() + ": Not a directory\n");
+    fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
 TEST_F(Place, PrintBoardNamesTheFileItReadAndTheBuiltInBoard) {

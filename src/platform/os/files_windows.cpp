@@ -182,6 +182,29 @@ bool kindOf(const std::string& path, Kind& kind, std::string& reason) {
     return true;
 }
 
+FILE* openForReading(const std::string& path, std::string& reason) {
+    if (!nameFits(path, reason)) return nullptr;
+    HANDLE handle =
+        CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        reason = lastError();
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        _close(fd);
+    }
+    return file;
+}
+
 bool resolveLinks(const std::string& path, std::string& resolved, std::string& reason) {
     const std::wstring name = wide(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());

@@ -1,15 +1,15 @@
 // board_start.cpp -- reading the run's board file, over the board the build put in.
 #include "platform/start/board_start.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "driver/board_in_effect.h"
 #include "platform/os/board_places.h"
 #include "platform/os/console.h"
+#include "platform/os/files.h"
 #include "platform/platform.h"
 #include "text/board_file.h"
 #include "text/board_layout.h"
@@ -29,43 +29,58 @@ bool fileInEffectEmpty = false;
 
 bool isLinkLoop(const std::error_code& ec) { return ec == std::errc::too_many_symbolic_link_levels; }
 
-// The file's text, or the reason it cannot be a board file (a line naming it).
+// The file's text, or the reason it cannot be a board file (a line naming it). What the
+// system cannot tell about it (no permission to look, a file where a folder should be) is
+// a fault with the system's words, not "no such file".
 std::optional<std::string> fileText(const std::string& file, std::string& fault) {
-    std::error_code ec;
     const fs::path path = pathOf(file);
-    const fs::file_status status = fs::status(path, ec);
-    if (isLinkLoop(ec)) {
-        fault = file + ": a loop of symbolic links (a link that leads back to itself), not a board file";
+    os::Kind kind;
+    std::string reason;
+    if (!os::kindOf(file, kind, reason)) {
+        std::error_code ec;
+        (void)fs::status(path, ec);
+        fault =
+            file + (isLinkLoop(ec) ? ": a loop of symbolic links (a link that leads back to itself), not a board file"
+                                   : ": " + reason);
         return std::nullopt;
     }
-    if (!fs::exists(status)) {
+    if (kind == os::Kind::MISSING) {
         std::error_code linkEc;
         fault = file + (fs::is_symlink(fs::symlink_status(path, linkEc)) ? ": a symbolic link to nothing (no such file)"
                                                                          : ": no such file");
         return std::nullopt;
     }
-    if (fs::is_directory(status)) {
+    if (kind == os::Kind::DIRECTORY) {
         fault = file + ": a directory, not a board file";
         return std::nullopt;
     }
-    if (!fs::is_regular_file(status)) {
+    if (kind != os::Kind::REGULAR) {
         fault = file + ": not a regular file";
         return std::nullopt;
     }
+    std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (!ec && size > MAX_BOARD_FILE) {
         fault = file + ": " + std::to_string(size) + " bytes: larger than any board file can be (at most " +
                 std::to_string(MAX_BOARD_FILE) + ")";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
+    std::FILE* in = os::openForReading(file, reason);
+    if (!in) {
+        fault = file + ": " + reason;
+        return std::nullopt;
+    }
+    std::string text;
+    char block[8192];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, n);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
         fault = file + ": cannot be read";
         return std::nullopt;
     }
-    return text.str();
+    return text;
 }
 
 // Every fault of a file, one a line; none when `board` and `values` hold its board.
@@ -81,12 +96,14 @@ std::vector<std::string> readFile(const std::string& file, Board& board, BoardVa
 }
 
 // The first place that holds a file: one a link leads to counts, a link to nothing does not
-// (the next place is looked at), and a loop of links is taken, to be named as one.
+// (the next place is looked at), and a place the system cannot tell about (a loop of links,
+// a folder that may not be searched) is taken, to be named with its fault: skipping it
+// would start the show with another board than the sysop's, without a word.
 std::string firstPlace() {
     for (const std::string& place : os::boardPlaces()) {
-        std::error_code ec;
-        const fs::file_status status = fs::status(pathOf(place), ec);
-        if (fs::exists(status) || isLinkLoop(ec)) return place;
+        os::Kind kind;
+        std::string reason;
+        if (!os::kindOf(place, kind, reason) || kind != os::Kind::MISSING) return place;
     }
     return "";
 }
