@@ -219,19 +219,26 @@ TEST_F(Place, PrintingIntoTheFileInEffectIsRefusedAndMinusOWritesItWhole) {
 }
 
 TEST_F(Place, CheckBoardNotesANameThatEndsInBbs) {
+    // `shown`: the name as the note quotes it, as the show takes it (without the spaces at
+    // its ends); empty for no note.
     struct Case {
-        std::string name;
-        bool noted;
-    } cases[] = {{"F\xC3\xB6rde BBS", true}, {"Nord bbs", true}, {"BBS", false}, {"THE BBSX", false}, {"Nord", false}};
+        std::string name, shown;
+    } cases[] = {{"F\xC3\xB6rde BBS", "F\xC3\xB6rde BBS"},
+                 {"Nord bbs", "Nord bbs"},
+                 {"Foo BBS ", "Foo BBS"},
+                 {"BBS", ""},
+                 {" BBS ", ""},
+                 {"THE BBSX", ""},
+                 {"Nord", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeText(dir / "b.toml", "name = \"" + c.name + "\"\n");
         const ProgramRun r = record({"--check-board", "b.toml"});
         EXPECT_EQ(r.status, 0) << r.err;
         std::string says = "b.toml: the board is fine\n";
-        if (c.noted)
+        if (!c.shown.empty())
             says += "b.toml: note: name: the show adds \" BBS\" to the name itself (the title \".\xE2\x96\xA0 " +
-                    c.name + " BBS \xE2\x96\xA0.\", the farewell \"" + c.name + " BBS\"): leave it out of the name\n";
+                    c.shown + " BBS \xE2\x96\xA0.\", the farewell \"" + c.shown + " BBS\"): leave it out of the name\n";
         EXPECT_EQ(r.out, says);
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "text/board_file.h"
 #include "text/board_layout.h"
+#include "text/trimmed.h"
 
 namespace {
 
@@ -109,19 +110,13 @@ std::string firstPlace() {
 }
 
 // The show draws ".■ name BBS ■." and the farewell says "name BBS": a name that ends in
-// " BBS" shows it twice.
-bool endsInBbs(const std::string& name) {
+// " BBS" shows it twice. `name` as the show takes it, without the spaces at its ends.
+bool endsInBbs(std::string_view name) {
     constexpr std::string_view END = " BBS";
     if (name.size() < END.size()) return false;
-    std::string tail = name.substr(name.size() - END.size());
+    std::string tail(name.substr(name.size() - END.size()));
     for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return tail == END;
-}
-
-std::size_t nameSetting() {
-    std::size_t i = 0;
-    while (SETTINGS[i].key != std::string_view("name")) ++i;
-    return i;
 }
 
 }  // namespace
@@ -171,7 +166,7 @@ int checkBoardCommand(const std::string& file, std::FILE* out, std::FILE* err) {
         return 2;
     }
     std::string said = file + ": the board is fine\n";
-    const std::string& name = values.values[nameSetting()].front();
+    const std::string name = trimmed(values.values[NAME].front());
     if (endsInBbs(name))
         said += file + ": note: name: the show adds \" BBS\" to the name itself (the title \".\u25a0 " + name +
                 " BBS \u25a0.\", the farewell \"" + name + " BBS\"): leave it out of the name\n";
