@@ -286,15 +286,20 @@ TEST(FaultsScreen, EveryFaultALineLongOnesGoOnAndWhatDoesNotFitIsCounted) {
         return found;
     };
     // A short fault is one line as it stands; a non-CP437 character is "?"; "ö" is 0x94.
-    std::vector<std::string> shown = lines(faultsScreenText({"b.toml:3: name: F\xC3\xB6rde \xE2\x82\xAC"}));
+    std::vector<std::string> shown =
+        lines(faultsScreenText({"b.toml:3: name: F\xC3\xB6rde \xE2\x82\xAC"}, KEY_CLOSES_FAULTS_SCREEN));
     ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[0], "bbstro: the board file has faults, so the show does not start:");
     EXPECT_EQ(shown[2], "b.toml:3: name: F\x94rde ?");
     EXPECT_EQ(shown.back(), "A key or a click closes this screen.");
+    // Where nothing closes it, the screen does not say that anything does.
+    shown = lines(faultsScreenText({"b.toml:3: name: F\xC3\xB6rde \xE2\x82\xAC"}, ""));
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown.back(), "Mend the file and start again (bbstro-record --check-board FILE checks it).");
     // 79 characters on a row (an 80th would leave an empty row after it), at most three
     // rows a fault, cut with "...".
     const std::string longOne = "b.toml:9: page_a.line_4: " + std::string(300, 'x');
-    shown = lines(faultsScreenText({std::string(79, 'a'), std::string(80, 'b'), longOne}));
+    shown = lines(faultsScreenText({std::string(79, 'a'), std::string(80, 'b'), longOne}, KEY_CLOSES_FAULTS_SCREEN));
     EXPECT_EQ(shown[2], std::string(79, 'a'));
     EXPECT_EQ(shown[3], std::string(79, 'b'));
     EXPECT_EQ(shown[4], "b");
@@ -304,7 +309,7 @@ TEST(FaultsScreen, EveryFaultALineLongOnesGoOnAndWhatDoesNotFitIsCounted) {
     // Never more than 24 lines: the screen does not scroll; the rest are counted.
     std::vector<std::string> many;
     for (int i = 1; i <= 40; ++i) many.push_back("b.toml:" + std::to_string(i) + ": nmae: there is no such key");
-    shown = lines(faultsScreenText(many));
+    shown = lines(faultsScreenText(many, KEY_CLOSES_FAULTS_SCREEN));
     EXPECT_EQ(shown.size(), 24u);
     EXPECT_EQ(shown[2], many[0]);
     EXPECT_EQ(shown[19], many[17]);

@@ -95,12 +95,12 @@ int main(int argc, char** argv) {
     if (mode == "s") {
         if (!value.empty()) refuse("bbstro.scr: /s takes no window");
         runFullScreen();
-        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults));
+        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults, KEY_CLOSES_FAULTS_SCREEN));
     } else if (mode == "p" || mode == "l") {
         if (!parseHandle(value, handle))
             refuse("bbstro.scr: /p needs the preview window's handle, a decimal number (/p 1234 or /p:1234)");
         runInPreview(handle);
-        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults));
+        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults, ""));  // nothing closes a preview
     } else if (mode == "c") {
         if (!value.empty() && !parseHandle(value, handle))
             refuse("bbstro.scr: /c takes the settings dialog's handle, a decimal number, or nothing");
