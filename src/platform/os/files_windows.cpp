@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/os/files.h"
+#include "platform/os/wide_windows.h"
 
 namespace os {
 
@@ -18,23 +19,6 @@ namespace {
 
 constexpr const char* TEMPORARY_PREFIX = ".bbstro-record-";
 constexpr int NAME_TRIES = 100;
-
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // The system's words for an error code, without the closing full stop and line break.
 std::string systemText(DWORD code) {
