@@ -445,7 +445,7 @@ bool replaceable(const std::string& path, std::string& reason) {
 }
 
 bool writesInto(FILE* stream, const std::string& path) {
-    const auto out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));  // NOLINT(performance-no-int-to-ptr)
+    const HANDLE out = handleOf(stream);
     BY_HANDLE_FILE_INFORMATION a{}, b{};
     if (out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &a))
         return false;
