@@ -2,24 +2,19 @@
 #include "platform/start/board_start.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "driver/board_in_effect.h"
 #include "platform/os/board_places.h"
 #include "platform/os/console.h"
 #include "platform/os/files.h"
 #include "platform/platform.h"
+#include "platform/start/file_text.h"
 #include "text/board_file.h"
 #include "text/board_layout.h"
 #include "text/trimmed.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path pathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 BoardValues& valuesInEffect() {
     static BoardValues values = boardValuesOf(builtBoard());
@@ -28,57 +23,11 @@ BoardValues& valuesInEffect() {
 std::string fileInEffect;
 bool fileInEffectEmpty = false;
 
-bool isLinkLoop(const std::error_code& ec) { return ec == std::errc::too_many_symbolic_link_levels; }
-
-// The file's text, or the reason it cannot be a board file (a line naming it). What the
-// system cannot tell about it (no permission to look, a file where a folder should be) is
-// a fault with the system's words, not "no such file".
+// The file's text, or the reason it cannot be a board file (a line naming it).
 std::optional<std::string> fileText(const std::string& file, std::string& fault) {
-    const fs::path path = pathOf(file);
-    os::Kind kind;
-    std::string reason;
-    if (!os::kindOf(file, kind, reason)) {
-        std::error_code ec;
-        (void)fs::status(path, ec);
-        fault =
-            file + (isLinkLoop(ec) ? ": a loop of symbolic links (a link that leads back to itself), not a board file"
-                                   : ": " + reason);
-        return std::nullopt;
-    }
-    if (kind == os::Kind::MISSING) {
-        std::error_code linkEc;
-        fault = file + (fs::is_symlink(fs::symlink_status(path, linkEc)) ? ": a symbolic link to nothing (no such file)"
-                                                                         : ": no such file");
-        return std::nullopt;
-    }
-    if (kind == os::Kind::DIRECTORY) {
-        fault = file + ": a directory, not a board file";
-        return std::nullopt;
-    }
-    if (kind != os::Kind::REGULAR) {
-        fault = file + ": not a regular file";
-        return std::nullopt;
-    }
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec && size > MAX_BOARD_FILE) {
-        fault = file + ": " + std::to_string(size) + " bytes: larger than any board file can be (at most " +
-                std::to_string(MAX_BOARD_FILE) + ")";
-        return std::nullopt;
-    }
-    std::FILE* in = os::openForReading(file, reason);
-    if (!in) {
-        fault = file + ": " + reason;
-        return std::nullopt;
-    }
     std::string text;
-    char block[8192];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, n);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
-        fault = file + ": cannot be read";
+    if (!readFileText(file, MAX_BOARD_FILE, "board file", text, fault)) {
+        fault = file + ": " + fault;
         return std::nullopt;
     }
     return text;
