@@ -5,8 +5,6 @@
 # Included at the end of the top-level CMakeLists.txt, once every program is a target.
 
 set(BBSTRO_APP_ID io.github.bbstro.bbstro)
-# The date of release ${PROJECT_VERSION}, as in debian/changelog (the metainfo's release).
-set(BBSTRO_RELEASE_DATE 2026-12-22)
 
 set(BBSTRO_PROGRAMS bbstro bbstro-record)
 set(BBSTRO_MAN_PAGES bbstro.6 bbstro-record.1 board.toml.5)

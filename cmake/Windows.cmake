@@ -55,8 +55,6 @@ endif()
 configure_file("${PROJECT_SOURCE_DIR}/windows/README.txt" "${CMAKE_BINARY_DIR}/windows/README.txt" @ONLY)
 # Every key of a board file, for those who have no man: board.toml(5) as plain text
 # (groff, without bold or underline), beside README.txt.
-file(STRINGS "${PROJECT_SOURCE_DIR}/cmake/Install.cmake" _release REGEX "^set\\(BBSTRO_RELEASE_DATE ")
-string(REGEX REPLACE ".* ([0-9-]+)\\)$" "\\1" BBSTRO_RELEASE_DATE "${_release}")
 configure_file("${PROJECT_SOURCE_DIR}/man/board.toml.5.in" "${CMAKE_BINARY_DIR}/windows/board.toml.5" @ONLY)
 find_program(BBSTRO_GROFF groff REQUIRED)
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/windows/board-keys.txt"

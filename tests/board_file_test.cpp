@@ -98,10 +98,10 @@ farewell_3 = 'literal \string'
      {{1, "world_hq", "names go in [ ], each in double quotes: world_hq = [\"A\", \"B\"]"}}},
     {"a list of tables",
      "[[page_a]]\nline_4 = \"x\"\n",
-     {{1, "page_a", "[[page_a]] makes a list of tables: page_a and page_b are the two tables"}}},
+     {{1, "page_a", "[[page_a]] makes a list of tables: page_a and page_b are the tables"}}},
     {"a table of no keys",
      "[page_c]\nline_2 = \"y\"\n",
-     {{1, "page_c", "there is no such table: page_a and page_b are the two tables"}}},
+     {{1, "page_c", "there is no such table: page_a and page_b are the tables"}}},
     // A README section pasted below the printed board's own: the paste's header is the line.
     {"a table twice",
      "[page_b]\nline_2 = \"A\"\n\n[page_b]\nline_15 = \"B\"\n",

@@ -1,9 +1,10 @@
 // board_places_test.cpp -- the board file where a sysop keeps it, run through the real
 // programs: the places looked in (a link to nothing is passed over, a loop of links is
-// named), --print-board naming the file it read and refusing to print into it (with the
-// safe -o FILE, put in place whole), --check-board's note on a name that ends in "BBS",
-// --version in every program, a file at the largest size and one past, and the faults'
-// text screen of a program nobody reads.
+// named, one the system cannot tell about is a fault with its reason), --print-board
+// naming the file it read and refusing to print into it (with the safe -o FILE, put in
+// place whole), --check-board's note on a name that ends in "BBS", --version in every
+// program, a file at the largest size and one past, and the faults' text screen of a
+// program nobody reads.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,6 +115,50 @@ TEST_F(Place, ALinkToNothingIsNoFileAndALoopIsNamedAsOne) {
               "link.toml: a symbolic link to nothing (no such file)\n");
 }
 
+// A file the system cannot tell about is a fault in the system's words, named or found in
+// the user's place, where it is not passed over for the next place's board. Permissions do
+// not hold for root: those cases need another user, and a file where a folder should be
+// stands for them there.
+TEST_F(Place, AFileTheSystemCannotTellAboutIsAFaultWithItsReason) {
+    const bool root = geteuid() == 0;
+    fs::create_directories(dir / "locked");
+    writeText(dir / "locked" / "board.toml", "name = \"Nord\"\n");
+    writeText(dir / "unreadable.toml", "name = \"Nord\"\n");
+    writeText(dir / "plain.toml", "name = \"Nord\"\n");
+    fs::permissions(dir / "locked", fs::perms::none);
+    fs::permissions(dir / "unreadable.toml", fs::perms::none);
+    struct Case {
+        std::string file, says;
+        bool needsPermissions;
+    } cases[] = {
+        {"locked/board.toml", "Permission denied", true},
+        {"unreadable.toml", "Permission denied", true},
+        {"plain.toml/board.toml", "Not a directory", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.needsPermissions && root) continue;
+        const ProgramRun r = record({"--board", c.file, "--print-board"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.file + ": " + c.says + "\n");
+    }
+    // The user's place: its folder may not be searched, or is a file.
+    const fs::path folder = config / "bbstro";
+    if (!root) {
+        fs::permissions(folder, fs::perms::none);
+        const ProgramRun locked = record({"--print-board"});
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_EQ(locked.status, 2);
+        EXPECT_EQ(locked.err, file.string() + ": Permission denied\n");
+    }
+    fs::remove_all(folder);
+    writeText(folder, "");
+    const ProgramRun plain = record({"--print-board"});
+    EXPECT_EQ(plain.status, 2);
+    EXPECT_EQ(plain.err, file.string() + ": Not a directory\n");
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
 TEST_F(Place, PrintBoardNamesTheFileItReadAndTheBuiltInBoard) {
     writeText(dir / "mine.toml", "# only comments\n");
     EXPECT_EQ(firstLine(record({"--print-board", "--board", "mine.toml"}).out),
@@ -174,19 +219,26 @@ TEST_F(Place, PrintingIntoTheFileInEffectIsRefusedAndMinusOWritesItWhole) {
 }
 
 TEST_F(Place, CheckBoardNotesANameThatEndsInBbs) {
+    // `shown`: the name as the note quotes it, as the show takes it (without the spaces at
+    // its ends); empty for no note.
     struct Case {
-        std::string name;
-        bool noted;
-    } cases[] = {{"F\xC3\xB6rde BBS", true}, {"Nord bbs", true}, {"BBS", false}, {"THE BBSX", false}, {"Nord", false}};
+        std::string name, shown;
+    } cases[] = {{"F\xC3\xB6rde BBS", "F\xC3\xB6rde BBS"},
+                 {"Nord bbs", "Nord bbs"},
+                 {"Foo BBS ", "Foo BBS"},
+                 {"BBS", ""},
+                 {" BBS ", ""},
+                 {"THE BBSX", ""},
+                 {"Nord", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeText(dir / "b.toml", "name = \"" + c.name + "\"\n");
         const ProgramRun r = record({"--check-board", "b.toml"});
         EXPECT_EQ(r.status, 0) << r.err;
         std::string says = "b.toml: the board is fine\n";
-        if (c.noted)
+        if (!c.shown.empty())
             says += "b.toml: note: name: the show adds \" BBS\" to the name itself (the title \".\xE2\x96\xA0 " +
-                    c.name + " BBS \xE2\x96\xA0.\", the farewell \"" + c.name + " BBS\"): leave it out of the name\n";
+                    c.shown + " BBS \xE2\x96\xA0.\", the farewell \"" + c.shown + " BBS\"): leave it out of the name\n";
         EXPECT_EQ(r.out, says);
     }
 }
@@ -234,15 +286,20 @@ TEST(FaultsScreen, EveryFaultALineLongOnesGoOnAndWhatDoesNotFitIsCounted) {
         return found;
     };
     // A short fault is one line as it stands; a non-CP437 character is "?"; "ö" is 0x94.
-    std::vector<std::string> shown = lines(faultsScreenText({"b.toml:3: name: F\xC3\xB6rde \xE2\x82\xAC"}));
+    std::vector<std::string> shown =
+        lines(faultsScreenText({"b.toml:3: name: F\xC3\xB6rde \xE2\x82\xAC"}, KEY_CLOSES_FAULTS_SCREEN));
     ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[0], "bbstro: the board file has faults, so the show does not start:");
     EXPECT_EQ(shown[2], "b.toml:3: name: F\x94rde ?");
     EXPECT_EQ(shown.back(), "A key or a click closes this screen.");
+    // Where nothing closes it, the screen does not say that anything does.
+    shown = lines(faultsScreenText({"b.toml:3: name: F\xC3\xB6rde \xE2\x82\xAC"}, ""));
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown.back(), "Mend the file and start again (bbstro-record --check-board FILE checks it).");
     // 79 characters on a row (an 80th would leave an empty row after it), at most three
     // rows a fault, cut with "...".
     const std::string longOne = "b.toml:9: page_a.line_4: " + std::string(300, 'x');
-    shown = lines(faultsScreenText({std::string(79, 'a'), std::string(80, 'b'), longOne}));
+    shown = lines(faultsScreenText({std::string(79, 'a'), std::string(80, 'b'), longOne}, KEY_CLOSES_FAULTS_SCREEN));
     EXPECT_EQ(shown[2], std::string(79, 'a'));
     EXPECT_EQ(shown[3], std::string(79, 'b'));
     EXPECT_EQ(shown[4], "b");
@@ -252,7 +309,7 @@ TEST(FaultsScreen, EveryFaultALineLongOnesGoOnAndWhatDoesNotFitIsCounted) {
     // Never more than 24 lines: the screen does not scroll; the rest are counted.
     std::vector<std::string> many;
     for (int i = 1; i <= 40; ++i) many.push_back("b.toml:" + std::to_string(i) + ": nmae: there is no such key");
-    shown = lines(faultsScreenText(many));
+    shown = lines(faultsScreenText(many, KEY_CLOSES_FAULTS_SCREEN));
     EXPECT_EQ(shown.size(), 24u);
     EXPECT_EQ(shown[2], many[0]);
     EXPECT_EQ(shown[19], many[17]);

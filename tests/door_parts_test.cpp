@@ -190,6 +190,29 @@ TEST(DropFile, Door32) {
         {"a baud rate not a number", "2\r\n5\r\nfast\r\n", false, {}, 0, 0, 0, false, "line 3 (the baud rate)"},
         {"cut short", "2\r\n5\r\n38400\r\n", false, {}, 0, 0, 0, false, "line 9 (the minutes left) is missing"},
         {"empty", "", false, {}, 0, 0, 0, false, "line 1 ("},
+        {"a line past the thousandth",
+         door32("2", "5", "42", "1") +
+             [] {
+                 std::string more;
+                 for (int line = 12; line <= 1001; ++line) more += "x\r\n";
+                 return more;
+             }(),
+         false,
+         {},
+         0,
+         0,
+         0,
+         false,
+         "line 1001: a drop file has at most 1000 lines"},
+        {"larger than any drop file, with no line end",
+         std::string(258001, 'x'),
+         false,
+         {},
+         0,
+         0,
+         0,
+         false,
+         ": 258001 bytes: larger than any drop file can be (at most 258000)"},
     };
     for (const Case& c : cases) {
         const std::string path = writeFile(c.text);
@@ -210,13 +233,22 @@ TEST(DropFile, Door32) {
     }
     DropFile drop;
     std::string error;
-    EXPECT_FALSE(readDoor32("/nonexistent/DOOR32.SYS", drop, error));
-    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
-    // A directory opens as a file would, and has no lines: said as what it is.
-    EXPECT_FALSE(readDoor32("/tmp", drop, error));
-    EXPECT_NE(error.find("/tmp: is a directory"), std::string::npos) << error;
-    EXPECT_FALSE(readDoorSys("/tmp", drop, error));
-    EXPECT_NE(error.find("/tmp: is a directory"), std::string::npos) << error;
+    // Files that are no drop file by what they are, refused before a byte is read: a
+    // directory opens as a file would and has no lines; /dev/zero never ends.
+    const struct {
+        const char* path;
+        const char* error;
+    } notFiles[] = {
+        {"/nonexistent/DOOR32.SYS", "/nonexistent/DOOR32.SYS: no such file"},
+        {"/tmp", "/tmp: a directory, not a drop file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+    };
+    for (const auto& c : notFiles) {
+        EXPECT_FALSE(readDoor32(c.path, drop, error));
+        EXPECT_EQ(error, std::string("DOOR32.SYS file ") + c.error);
+        EXPECT_FALSE(readDoorSys(c.path, drop, error));
+        EXPECT_EQ(error, std::string("DOOR.SYS file ") + c.error);
+    }
     // The baud rate, which tells a modem's caller from a fast one.
     const std::string path = writeFile(door32("1", "7", "10", "1"));
     ASSERT_TRUE(readDoor32(path, drop, error)) << error;

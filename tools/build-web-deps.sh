@@ -25,6 +25,10 @@ installed_source() {
     dpkg-query -W -f='${source:Package}=${source:Version}\n' "$1" 2>/dev/null | head -n 1 | grep . || echo "$2"
 }
 LIBWEBP_SOURCE="$(installed_source libwebp-dev libwebp)"
+# A release that pins no zlib takes the installed one's source too: a bare name would start
+# the deb-src list (an apt-get update) on every run, before the check below that the
+# libraries are built already, and fail offline.
+[ "${ZLIB_SOURCE#*=}" != "$ZLIB_SOURCE" ] || ZLIB_SOURCE="$(installed_source zlib1g-dev "$ZLIB_SOURCE")"
 debian_sources_resolve build-web-deps.sh GIFLIB_SOURCE LIBPNG_SOURCE ZLIB_SOURCE LIBWEBP_SOURCE
 mkdir -p "$1"
 prefix="$(cd "$1" && pwd)"

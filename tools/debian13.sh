@@ -108,7 +108,7 @@ exec 8>&-
 
 root="$cache/$what"
 if [ "$what" = stage ] || [ ! -f "$root/.complete" ]; then
-    rm -rf "$root"
+    rm -rf "$root" "$root.partial"
     cp -a "$minbase" "$root.partial"
     mv "$root.partial" "$root"
 fi
@@ -208,16 +208,18 @@ esac
 EOF
 chmod 755 "$root/debian13-run.sh"
 # The stage also installs the host's own package: the newest of make test's (the package
-# test's) and make deb's, made with `make deb` when there is neither.
+# test's) and make deb's, made with `make deb` when there is neither. Only the host's
+# architecture: build/deb keeps the packages `make deb ARCH=...` made for others.
 rm -rf "$root/host-package"
 if [ "$what" = stage ]; then
-    host_deb=$(ls -t "$project"/build/release/tests/package/deb/bbstro_*.deb "$project"/build/deb/bbstro_*.deb \
-        2>/dev/null | head -n 1) || true
+    host_arch=$(dpkg --print-architecture)
+    host_deb=$(ls -t "$project"/build/release/tests/package/deb/bbstro_*_"$host_arch".deb \
+        "$project"/build/deb/bbstro_*_"$host_arch".deb 2>/dev/null | head -n 1) || true
     if [ -z "$host_deb" ]; then
         echo "debian13.sh: making the host's package (make deb) to install it there too ..."
         make -C "$project" --no-print-directory deb JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}" \
             >"$cache/host-deb.log" 2>&1 9>&- || { cat "$cache/host-deb.log" >&2; exit 1; }
-        host_deb=$(ls "$project"/build/deb/bbstro_*.deb)
+        host_deb=$(ls "$project"/build/deb/bbstro_*_"$host_arch".deb)
     fi
     mkdir -p "$root/host-package"
     cp "$host_deb" "$root/host-package/"

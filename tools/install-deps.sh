@@ -11,8 +11,8 @@ e2e=(xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick openbox python3 pytho
 # The web page: emscripten, the Debian source packages of giflib, libpng, zlib and libwebp
 # for it (dpkg-dev unpacks them), and the browser tests' Node.js and Chromium.
 web=(emscripten dpkg-dev nodejs npm python3 chromium)
-# The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng (dpkg-dev
-# unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
+# The Windows programs: mingw-w64, Debian's source packages of SDL2/giflib/libpng/libwebp
+# (dpkg-dev unpacks them), static zlib, the zip; wine, googletest's sources and strace (which slows a
 # thread's end under wine) to test them.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev zip imagemagick groff-base
          wine64 googletest strace)

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "text/cp437.h"
+#include "text/trimmed.h"
 
 // No exceptions: the same code builds for WebAssembly, where they are off, and a parse
 // error is a value to report like any other fault.
@@ -28,9 +29,9 @@ bool isTableOfSettings(std::string_view prefix) {
     return false;
 }
 
-// The tables a board file has, as "page_a and page_b" (the part before the dot of each
-// dotted key).
-std::string tablesOfSettings() {
+// The tables a board file has, in the order of their first keys: the part before the dot
+// of each dotted key.
+std::vector<std::string> tablesOfBoard() {
     std::vector<std::string> tables;
     for (const BoardSetting& s : SETTINGS) {
         const std::string_view key = s.key;
@@ -39,6 +40,12 @@ std::string tablesOfSettings() {
             std::find(tables.begin(), tables.end(), key.substr(0, dot)) == tables.end())
             tables.emplace_back(key.substr(0, dot));
     }
+    return tables;
+}
+
+// The tables as a message says them: "page_a and page_b".
+std::string tablesOfSettings() {
+    const std::vector<std::string> tables = tablesOfBoard();
     std::string said;
     for (std::size_t k = 0; k < tables.size(); ++k)
         said += (k == 0 ? "" : k + 1 == tables.size() ? " and " : ", ") + tables[k];
@@ -104,10 +111,10 @@ void readTable(const toml::table& table, const std::string& prefix, Reading& r) 
             } else if (node.is_array_of_tables() && ours) {
                 r.faults.push_back({line, 0, name,
                                     "[[" + name + "]] makes a list of tables: " + tablesOfSettings() +
-                                        " are the two tables, each written once as [" + name + "]"});
+                                        " are the tables, each written once as [" + name + "]"});
             } else if (node.is_table() || node.is_array_of_tables()) {
                 r.faults.push_back(
-                    {line, 0, excerpt(name), "there is no such table: " + tablesOfSettings() + " are the two tables"});
+                    {line, 0, excerpt(name), "there is no such table: " + tablesOfSettings() + " are the tables"});
             } else if (name.size() > QUOTED_CHARS) {  // no key is as long: none is near it
                 r.faults.push_back({line, 0, excerpt(name), "there is no such key"});
             } else {
@@ -299,11 +306,8 @@ std::vector<std::string_view> linesOf(std::string_view text) {
     return lines;
 }
 
-std::string_view trimmedView(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
+// What TOML counts as blanks around a key and its value.
+constexpr std::string_view TOML_BLANKS = " \t";
 
 // The name in quotes of a TOML error's description ("... table 'page_b'").
 std::string quotedName(std::string_view description) {
@@ -316,7 +320,7 @@ std::string quotedName(std::string_view description) {
 // The first line before `before` that gives a key of table `table` or starts it.
 int firstLineOfTable(const std::vector<std::string_view>& lines, const std::string& table, int before) {
     for (int n = 1; n < before && n <= static_cast<int>(lines.size()); ++n) {
-        const std::string_view line = trimmedView(lines[n - 1]);
+        const std::string_view line = trimmedView(lines[n - 1], TOML_BLANKS);
         if (line.rfind("[" + table + "]", 0) == 0 || line.rfind(table + ".", 0) == 0) return n;
     }
     return 0;
@@ -325,8 +329,8 @@ int firstLineOfTable(const std::vector<std::string_view>& lines, const std::stri
 // The first line before `before` that gives `key` (as "key =" or "key=").
 int firstLineOfKey(const std::vector<std::string_view>& lines, const std::string& key, int before) {
     for (int n = 1; n < before && n <= static_cast<int>(lines.size()); ++n) {
-        const std::string_view line = trimmedView(lines[n - 1]);
-        if (line.rfind(key, 0) == 0 && trimmedView(line.substr(key.size())).rfind('=', 0) == 0) return n;
+        const std::string_view line = trimmedView(lines[n - 1], TOML_BLANKS);
+        if (line.rfind(key, 0) == 0 && trimmedView(line.substr(key.size()), TOML_BLANKS).rfind('=', 0) == 0) return n;
     }
     return 0;
 }
@@ -350,8 +354,9 @@ BoardFileFault syntaxFault(std::string_view text, const toml::parse_error& e) {
     if (has("cannot redefine existing")) {
         // The key as the line gives it: the reader's description may cut a long one.
         const std::size_t equals = here.find('=');
-        const std::string key = equals != std::string_view::npos ? std::string(trimmedView(here.substr(0, equals)))
-                                                                 : quotedName(description);
+        const std::string key = equals != std::string_view::npos
+                                    ? std::string(trimmedView(here.substr(0, equals), TOML_BLANKS))
+                                    : quotedName(description);
         const std::size_t dot = key.rfind('.');
         const int first = firstLineOfKey(lines, key, line) ? firstLineOfKey(lines, key, line)
                           : dot != std::string::npos       ? firstLineOfKey(lines, key.substr(dot + 1), line)
@@ -370,8 +375,8 @@ BoardFileFault syntaxFault(std::string_view text, const toml::parse_error& e) {
     // (every value of a board is a text or a list of texts, so quotes are what is missing).
     const std::size_t equals = here.find('=');
     if (equals != std::string_view::npos) {
-        const std::string_view key = trimmedView(here.substr(0, equals));
-        const std::string_view value = trimmedView(here.substr(equals + 1));
+        const std::string_view key = trimmedView(here.substr(0, equals), TOML_BLANKS);
+        const std::string_view value = trimmedView(here.substr(equals + 1), TOML_BLANKS);
         const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
         });
@@ -458,16 +463,9 @@ std::string boardFileText(const BoardValues& values, const uint8_t* font) {
     // The keys of no table first, then each table under its [header], as the README writes
     // them: a section pasted from there has the form of the file's own.
     std::vector<int> order;
-    std::vector<std::string> tables;
-    for (int i = 0; i < SETTING_COUNT; ++i) {
-        const std::string_view key = SETTINGS[i].key;
-        if (key.find('.') == std::string_view::npos) {
-            order.push_back(i);
-        } else if (std::find(tables.begin(), tables.end(), key.substr(0, key.find('.'))) == tables.end()) {
-            tables.emplace_back(key.substr(0, key.find('.')));
-        }
-    }
-    for (const std::string& table : tables)
+    for (int i = 0; i < SETTING_COUNT; ++i)
+        if (std::string_view(SETTINGS[i].key).find('.') == std::string_view::npos) order.push_back(i);
+    for (const std::string& table : tablesOfBoard())
         for (int i = 0; i < SETTING_COUNT; ++i)
             if (std::string_view(SETTINGS[i].key).rfind(table + ".", 0) == 0) order.push_back(i);
     std::string table;

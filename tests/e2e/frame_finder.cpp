@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bbstro-frame-finder: %s is not a binary 8-bit PPM\n", argv[3]);
             return 2;
         }
-        const std::string text = faultsScreenText(readBoardOfRun(argv[2]).faults);
+        const std::string text = faultsScreenText(readBoardOfRun(argv[2]).faults, KEY_CLOSES_FAULTS_SCREEN);
         return textScreenDifferences(shot, text.c_str(), false) == 0 ? 0 : 1;
     }
     if (argc == 2 && std::string(argv[1]) == "--farewell") {

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/os/console.h"
+#include "platform/os/wide_windows.h"
 
 namespace {
 
@@ -66,13 +67,7 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!wide) return {argv, argv + argc};
     std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
-        const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
-        if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), n, nullptr, nullptr);
-        text.resize(text.size() - 1);  // the terminating zero
-        arguments.push_back(text);
-    }
+    for (int i = 0; i < count; ++i) arguments.push_back(os::narrow(wide[i]));
     LocalFree(wide);
     return arguments;
 }
@@ -98,9 +93,7 @@ bool writeText(std::FILE* stream, std::string_view utf8) {
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
         return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size() && std::fflush(stream) == 0;
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(n > 0 ? static_cast<std::size_t>(n) : 0, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
+    const std::wstring text = os::wide(utf8);
     for (std::size_t at = 0; at < text.size();) {
         DWORD written = 0;
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - at, 8192));

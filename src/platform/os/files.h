@@ -80,6 +80,9 @@ bool replaceFile(const std::string& from, const std::string& to, std::string& re
 // truncating); a FIFO waits for its reader as a shell's redirection does.
 FILE* openStream(const std::string& path, std::string& reason);
 
+// Opens an existing file for binary reading.
+FILE* openForReading(const std::string& path, std::string& reason);
+
 // `stream` takes bytes unchanged (no LF to CR LF on Windows); for raw output to stdout.
 void setBinary(FILE* stream);
 bool isTerminal(FILE* stream);

@@ -87,6 +87,12 @@ bool kindOf(const std::string& path, Kind& kind, std::string& reason) {
     return true;
 }
 
+FILE* openForReading(const std::string& path, std::string& reason) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) reason = lastError();
+    return file;
+}
+
 bool resolveLinks(const std::string& path, std::string& resolved, std::string& reason) {
     std::string current = path;
     for (int links = 0;; ++links) {

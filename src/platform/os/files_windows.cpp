@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/os/files.h"
+#include "platform/os/wide_windows.h"
 
 namespace os {
 
@@ -18,23 +19,6 @@ namespace {
 
 constexpr const char* TEMPORARY_PREFIX = ".bbstro-record-";
 constexpr int NAME_TRIES = 100;
-
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // The system's words for an error code, without the closing full stop and line break.
 std::string systemText(DWORD code) {
@@ -180,6 +164,29 @@ bool kindOf(const std::string& path, Kind& kind, std::string& reason) {
         kind = Kind::OTHER;
     CloseHandle(handle);
     return true;
+}
+
+FILE* openForReading(const std::string& path, std::string& reason) {
+    if (!nameFits(path, reason)) return nullptr;
+    HANDLE handle =
+        CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        reason = lastError();
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(fd, "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        _close(fd);
+    }
+    return file;
 }
 
 bool resolveLinks(const std::string& path, std::string& resolved, std::string& reason) {
@@ -438,7 +445,7 @@ bool replaceable(const std::string& path, std::string& reason) {
 }
 
 bool writesInto(FILE* stream, const std::string& path) {
-    const auto out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));  // NOLINT(performance-no-int-to-ptr)
+    const HANDLE out = handleOf(stream);
     BY_HANDLE_FILE_INFORMATION a{}, b{};
     if (out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &a))
         return false;

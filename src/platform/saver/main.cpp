@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
     const BoardOfRun run = readBoardOfRun(board);
     if (!run.faults.empty()) {
         printBoardFaults(run.faults);
-        showFaultsInstead(faultsScreenText(run.faults));  // XScreenSaver's window has nobody to read stderr
+        // XScreenSaver's window has nobody to read stderr. There the daemon ends the hack at
+        // a key or a click; in a window of its own nothing does.
+        showFaultsInstead(faultsScreenText(run.faults, id ? KEY_CLOSES_FAULTS_SCREEN : ""));
     }
     runShow();
 }

@@ -15,6 +15,7 @@
 #include "driver/driver.h"
 #include "platform/os/board_places.h"
 #include "platform/os/console.h"
+#include "platform/os/wide_windows.h"
 #include "platform/scr/scr.h"
 #include "platform/start/board_start.h"
 #include "platform/start/faults_screen.h"
@@ -34,17 +35,9 @@ bool parseHandle(const std::string& text, uintptr_t& handle) {
     return true;
 }
 
-// UTF-8 text as Windows' UTF-16: an argument or a path in it may be anything a user typed.
-std::wstring wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring text(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text.data(), n);
-    return text;
-}
-
 // A screensaver has no console: what it has to say goes into a message box.
 [[noreturn]] void refuse(const std::string& message) {
-    MessageBoxW(nullptr, wide(message).c_str(), TITLE, MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, os::wide(message).c_str(), TITLE, MB_OK | MB_ICONERROR);
     std::exit(2);
 }
 
@@ -66,7 +59,8 @@ void configure(uintptr_t parent, const BoardOfRun& board) {
     }
     // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows gives the dialog's handle as a number
     const HWND owner = parent && IsWindow(reinterpret_cast<HWND>(parent)) ? reinterpret_cast<HWND>(parent) : nullptr;
-    MessageBoxW(owner, wide(text).c_str(), TITLE, MB_OK | (board.faults.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+    MessageBoxW(owner, os::wide(text).c_str(), TITLE,
+                MB_OK | (board.faults.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
 }  // namespace
@@ -95,12 +89,12 @@ int main(int argc, char** argv) {
     if (mode == "s") {
         if (!value.empty()) refuse("bbstro.scr: /s takes no window");
         runFullScreen();
-        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults));
+        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults, KEY_CLOSES_FAULTS_SCREEN));
     } else if (mode == "p" || mode == "l") {
         if (!parseHandle(value, handle))
             refuse("bbstro.scr: /p needs the preview window's handle, a decimal number (/p 1234 or /p:1234)");
         runInPreview(handle);
-        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults));
+        if (!board.faults.empty()) showFaultsInstead(faultsScreenText(board.faults, ""));  // nothing closes a preview
     } else if (mode == "c") {
         if (!value.empty() && !parseHandle(value, handle))
             refuse("bbstro.scr: /c takes the settings dialog's handle, a decimal number, or nothing");

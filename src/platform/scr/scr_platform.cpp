@@ -34,6 +34,7 @@ struct OtherMonitor {
     SDL_Surface* surface = nullptr;  // the one `map` was made for
     ScaleMap map;
     ColourLookup lookup;
+    const uint8_t* still = nullptr;  // the still picture (session.picture) drawn there, not redrawn until exposed
 };
 std::vector<OtherMonitor> others;
 bool pointerKnown;
@@ -107,15 +108,23 @@ void openWindows() {
     if (!openPresentation(session.window, path, FRAME_RATE > 0)) fail("SDL could not show a picture in the window");
 }
 
-void drawOtherMonitors() {
+// The session's picture on every other monitor: the show's each frame, a still one (the
+// faults' text screen) once and again only after `exposed`.
+void drawOtherMonitors(bool exposed) {
+    const uint8_t* picture = session.picture ? session.picture : screen.data();
+    const int width = session.picture ? session.pictureWidth : SCREEN_WIDTH;
     for (OtherMonitor& other : others) {
         SDL_Surface* surface = SDL_GetWindowSurface(other.window);
         if (!surface) continue;
-        if (surface != other.surface || surface->w != other.map.rect.w + 2 * other.map.rect.x) {
+        if (surface != other.surface || surface->w != other.map.rect.w + 2 * other.map.rect.x ||
+            width != other.map.sourceWidth) {
             other.surface = surface;
-            makeScaleMap(other.map, surface->w, surface->h);
+            makeScaleMap(other.map, surface->w, surface->h, width);
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        } else if (session.picture && other.still == session.picture && !exposed) {
+            continue;
         }
+        other.still = session.picture;
         const SDL_PixelFormat* format = surface->format;
         refreshColourLookup(other.lookup, format->format, colourRegisters,
                             [format](uint8_t r, uint8_t g, uint8_t b) { return SDL_MapRGB(format, r, g, b); });
@@ -123,16 +132,16 @@ void drawOtherMonitors() {
         auto* pixels = static_cast<uint8_t*>(surface->pixels);
         switch (format->BytesPerPixel) {
             case 4:
-                scalePicture<4>(screen.data(), other.lookup.pixel, other.map, pixels, surface->pitch);
+                scalePicture<4>(picture, other.lookup.pixel, other.map, pixels, surface->pitch);
                 break;
             case 3:
-                scalePicture<3>(screen.data(), other.lookup.pixel, other.map, pixels, surface->pitch);
+                scalePicture<3>(picture, other.lookup.pixel, other.map, pixels, surface->pitch);
                 break;
             case 2:
-                scalePicture<2>(screen.data(), other.lookup.pixel, other.map, pixels, surface->pitch);
+                scalePicture<2>(picture, other.lookup.pixel, other.map, pixels, surface->pitch);
                 break;
             default:
-                scalePicture<1>(screen.data(), other.lookup.pixel, other.map, pixels, surface->pitch);
+                scalePicture<1>(picture, other.lookup.pixel, other.map, pixels, surface->pitch);
                 break;
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -152,11 +161,15 @@ bool pointerMovedFar(int x, int y) {
 
 // Full-screen, the user coming back ends it; the preview ends with its box. The box's
 // owner paints it when it likes, and its messages are not SDL's to hear: each frame draws
-// all of it again, bars too (a small box: cheap).
+// all of it again, bars too (a small box: cheap), and so does each look while a still
+// picture is shown, which nothing else redraws.
 void pumpEvents() {
     if (preview && !IsWindow(parent)) finish();
-    if (preview) presentationInvalidated();
-    drawOtherMonitors();
+    if (preview) {
+        presentationInvalidated();
+        if (session.picture) drawSessionWindow();
+    }
+    bool exposed = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -174,10 +187,11 @@ void pumpEvents() {
                 break;
             }
             default:
-                redrawAfter(e);
+                exposed = redrawAfter(e) || exposed;
                 break;
         }
     }
+    drawOtherMonitors(exposed);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "platform/common/colour_registers.h"
-#include "platform/common/text_screen.h"
 #include "platform/platform.h"
 #include "platform/sdl/window_system.h"
 
@@ -23,27 +22,49 @@ PresentChoice presentationChoiceOrExit(const char* program) {
     return choice;
 }
 
+namespace {
+
+// The picture of showSessionText: one at a time, as there is one window.
+std::array<uint8_t, TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT> textPixels;
+
+// How often a saver showing its faults looks for what comes as no event (a signal, a
+// preview's box closed): a look, not a redraw.
+constexpr Uint32 STILL_WAKE_MS = 100;
+
+}  // namespace
+
 void drawSessionWindow() {
-    if (!windowLost()) presentPicture(screen.data());
+    if (windowLost()) return;
+    if (session.picture)
+        presentPicture(session.picture, colourRegisters, session.pictureWidth);
+    else
+        presentPicture(screen.data());
+}
+
+void showSessionText(const TextScreen& text) {
+    drawTextScreen(text, romFont8x8(), textPixels.data());
+    session.picture = textPixels.data();
+    session.pictureWidth = TEXT_SCREEN_WIDTH;
+    storePaletteEntry(TEXT_BACKGROUND, 0, 0, 0);
+    storePaletteEntry(TEXT_FOREGROUND, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL);
+    presentationInvalidated();
+    drawSessionWindow();
 }
 
 void showSessionTextForever(const std::string& text, void (*open)(), void (*pumpEvents)()) {
     TextScreen faults;
     writeText(faults, text.data(), text.size());
-    static std::array<uint8_t, TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT> pixels;
-    drawTextScreen(faults, romFont8x8(), pixels.data());
-    setSessionVideoMode(MODE_GRAPHICS_320X200, open);
-    storePaletteEntry(TEXT_BACKGROUND, 0, 0, 0);
-    storePaletteEntry(TEXT_FOREGROUND, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL);
+    if (!session.window) open();
+    showSessionText(faults);
     for (;;) {
         pumpEvents();
-        presentationInvalidated();
-        presentPicture(pixels.data(), colourRegisters, TEXT_SCREEN_WIDTH);
-        SDL_Delay(100);
+        (void)SDL_WaitEventTimeout(nullptr, STILL_WAKE_MS);  // left in the queue for pumpEvents
     }
 }
 
 void setSessionVideoMode(uint8_t mode, void (*open)()) {
+    session.picture = nullptr;
+    session.pictureWidth = SCREEN_WIDTH;
     if (mode == MODE_GRAPHICS_320X200) {
         if (!session.window) open();
         screen.fill(0);

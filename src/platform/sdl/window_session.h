@@ -11,11 +11,16 @@
 #include <string>
 
 #include "platform/common/pacing.h"
+#include "platform/common/text_screen.h"
 #include "platform/sdl/present.h"
 
 struct WindowSession {
     SDL_Window* window = nullptr;  // the show's window, from open() until closed
     PaceSchedule schedule;
+    // What the window shows, drawn whole at each redraw: `screen` (null), or the text
+    // screen's 640x200 picture (showSessionText) until the graphics mode is set again.
+    const uint8_t* picture = nullptr;
+    int pictureWidth = SCREEN_WIDTH;
 };
 extern WindowSession session;
 
@@ -32,13 +37,18 @@ void setSessionVideoMode(uint8_t mode, void (*open)());
 // for (sleeping; not at all when `frameRate` is 0). Nothing without a window.
 void showSessionScreen(int frameRate, void (*pumpEvents)());
 
-// Instead of the show, `text` (a bad board's faults) on the 80x25 text screen, light grey
-// on black, in the window `open` makes: for a saver, whose window has nobody to read
-// stderr. Drawn whole again and again, `pumpEvents` between, as an expose redraws the
-// show's (black) screen; it ends only as the backend's events end the program.
+// The window shows `text`, the 80x25 text screen, light grey on black, instead of `screen`:
+// drawn now, the text screen's two colours in the registers, and again at every redraw,
+// until setSessionVideoMode's graphics mode. Called again when the text has changed.
+void showSessionText(const TextScreen& text);
+
+// Instead of the show, `text` (a bad board's faults) on the 80x25 text screen, in the
+// window `open` makes: for a saver, whose window has nobody to read stderr. Drawn once and
+// again only when the backend's events (`pumpEvents`, run as events come) expose it; it
+// ends only as those events, or a signal, end the program.
 [[noreturn]] void showSessionTextForever(const std::string& text, void (*open)(), void (*pumpEvents)());
 
-// `screen` through the presentation, unless the window is lost.
+// The window's picture (session.picture) through the presentation, unless the window is lost.
 void drawSessionWindow();
 
 // Redraws all of the window after an event that exposed or resized it; true for those.

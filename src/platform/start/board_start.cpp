@@ -1,24 +1,20 @@
 // board_start.cpp -- reading the run's board file, over the board the build put in.
 #include "platform/start/board_start.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <optional>
-#include <sstream>
-#include <system_error>
 
 #include "driver/board_in_effect.h"
 #include "platform/os/board_places.h"
 #include "platform/os/console.h"
+#include "platform/os/files.h"
 #include "platform/platform.h"
+#include "platform/start/file_text.h"
 #include "text/board_file.h"
 #include "text/board_layout.h"
+#include "text/trimmed.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path pathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 BoardValues& valuesInEffect() {
     static BoardValues values = boardValuesOf(builtBoard());
@@ -27,45 +23,14 @@ BoardValues& valuesInEffect() {
 std::string fileInEffect;
 bool fileInEffectEmpty = false;
 
-bool isLinkLoop(const std::error_code& ec) { return ec == std::errc::too_many_symbolic_link_levels; }
-
 // The file's text, or the reason it cannot be a board file (a line naming it).
 std::optional<std::string> fileText(const std::string& file, std::string& fault) {
-    std::error_code ec;
-    const fs::path path = pathOf(file);
-    const fs::file_status status = fs::status(path, ec);
-    if (isLinkLoop(ec)) {
-        fault = file + ": a loop of symbolic links (a link that leads back to itself), not a board file";
+    std::string text;
+    if (!readFileText(file, MAX_BOARD_FILE, "board file", text, fault)) {
+        fault = file + ": " + fault;
         return std::nullopt;
     }
-    if (!fs::exists(status)) {
-        std::error_code linkEc;
-        fault = file + (fs::is_symlink(fs::symlink_status(path, linkEc)) ? ": a symbolic link to nothing (no such file)"
-                                                                         : ": no such file");
-        return std::nullopt;
-    }
-    if (fs::is_directory(status)) {
-        fault = file + ": a directory, not a board file";
-        return std::nullopt;
-    }
-    if (!fs::is_regular_file(status)) {
-        fault = file + ": not a regular file";
-        return std::nullopt;
-    }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec && size > MAX_BOARD_FILE) {
-        fault = file + ": " + std::to_string(size) + " bytes: larger than any board file can be (at most " +
-                std::to_string(MAX_BOARD_FILE) + ")";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        fault = file + ": cannot be read";
-        return std::nullopt;
-    }
-    return text.str();
+    return text;
 }
 
 // Every fault of a file, one a line; none when `board` and `values` hold its board.
@@ -81,30 +46,26 @@ std::vector<std::string> readFile(const std::string& file, Board& board, BoardVa
 }
 
 // The first place that holds a file: one a link leads to counts, a link to nothing does not
-// (the next place is looked at), and a loop of links is taken, to be named as one.
+// (the next place is looked at), and a place the system cannot tell about (a loop of links,
+// a folder that may not be searched) is taken, to be named with its fault: skipping it
+// would start the show with another board than the sysop's, without a word.
 std::string firstPlace() {
     for (const std::string& place : os::boardPlaces()) {
-        std::error_code ec;
-        const fs::file_status status = fs::status(pathOf(place), ec);
-        if (fs::exists(status) || isLinkLoop(ec)) return place;
+        os::Kind kind;
+        std::string reason;
+        if (!os::kindOf(place, kind, reason) || kind != os::Kind::MISSING) return place;
     }
     return "";
 }
 
 // The show draws ".■ name BBS ■." and the farewell says "name BBS": a name that ends in
-// " BBS" shows it twice.
-bool endsInBbs(const std::string& name) {
+// " BBS" shows it twice. `name` as the show takes it, without the spaces at its ends.
+bool endsInBbs(std::string_view name) {
     constexpr std::string_view END = " BBS";
     if (name.size() < END.size()) return false;
-    std::string tail = name.substr(name.size() - END.size());
+    std::string tail(name.substr(name.size() - END.size()));
     for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return tail == END;
-}
-
-std::size_t nameSetting() {
-    std::size_t i = 0;
-    while (SETTINGS[i].key != std::string_view("name")) ++i;
-    return i;
 }
 
 }  // namespace
@@ -154,7 +115,7 @@ int checkBoardCommand(const std::string& file, std::FILE* out, std::FILE* err) {
         return 2;
     }
     std::string said = file + ": the board is fine\n";
-    const std::string& name = values.values[nameSetting()].front();
+    const std::string name = trimmed(values.values[NAME].front());
     if (endsInBbs(name))
         said += file + ": note: name: the show adds \" BBS\" to the name itself (the title \".\u25a0 " + name +
                 " BBS \u25a0.\", the farewell \"" + name + " BBS\"): leave it out of the name\n";

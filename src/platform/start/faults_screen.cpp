@@ -31,11 +31,10 @@ std::vector<std::string> rowsOf(const std::string& text) {
 
 }  // namespace
 
-std::string faultsScreenText(const std::vector<std::string>& faults) {
+std::string faultsScreenText(const std::vector<std::string>& faults, std::string_view lastLine) {
     const std::vector<std::string> head = {"bbstro: the board file has faults, so the show does not start:", ""};
-    const std::vector<std::string> tail = {
-        "", "Mend the file and start again (bbstro-record --check-board FILE checks it).",
-        "A key or a click closes this screen."};
+    std::vector<std::string> tail = {"", "Mend the file and start again (bbstro-record --check-board FILE checks it)."};
+    if (!lastLine.empty()) tail.emplace_back(lastLine);
     std::vector<std::string> lines = head;
     const std::size_t room = ROWS - head.size() - tail.size() - 1;  // one for "... and N more"
     std::size_t shown = 0;

@@ -2,33 +2,39 @@
 #include "platform/term/drop_file.h"
 
 #include <charconv>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <vector>
 
+#include "platform/start/file_text.h"
 #include "text/trimmed.h"
 
 namespace {
 
-constexpr size_t LINE_AT_MOST = 256;     // a drop file's lines are short; longer is no drop file
+constexpr size_t LINE_AT_MOST = 256;    // a drop file's lines are short; longer is no drop file
+constexpr size_t LINES_AT_MOST = 1000;  // DOOR.SYS has 52: far more is no drop file
+// The longest file of such lines with their CR LF: a larger one is refused unread.
+constexpr std::uintmax_t FILE_AT_MOST = LINES_AT_MOST * (LINE_AT_MOST + 2);
 constexpr int MINUTES_AT_MOST = 100000;  // about ten weeks
 constexpr int BAUD_AT_MOST = 100000000;
 constexpr std::string_view BLANKS = " \t";  // around a value of a hand-edited file
 
 bool readLines(const std::string& path, const char* kind, std::vector<std::string>& lines, std::string& error) {
     const std::string file = kind + std::string(" file ") + path + ": ";
-    std::error_code failed;
-    if (std::filesystem::is_directory(path, failed)) {
-        error = file + "is a directory, not a drop file";
+    std::string text, fault;
+    if (!readFileText(path, FILE_AT_MOST, "drop file", text, fault)) {
+        error = file + fault;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = file + "cannot be read";
-        return false;
-    }
-    std::string line;
-    while (std::getline(in, line) && lines.size() < 1000) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (lines.size() == LINES_AT_MOST) {
+            error = file + "line " + std::to_string(LINES_AT_MOST + 1) + ": a drop file has at most " +
+                    std::to_string(LINES_AT_MOST) + " lines";
+            return false;
+        }
         // Plain text, as a board writes it: an editor's byte-order mark or a NUL (UTF-16,
         // or no text at all) would only show as invisible characters in a message.
         if (lines.empty() &&
@@ -45,11 +51,11 @@ bool readLines(const std::string& path, const char* kind, std::vector<std::strin
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF, as DOS writes them
         if (line.size() > LINE_AT_MOST) {
-            error = kind + std::string(" file ") + path + ": line " + std::to_string(lines.size() + 1) +
-                    " is longer than " + std::to_string(LINE_AT_MOST) + " characters";
+            error = file + "line " + std::to_string(lines.size() + 1) + " is longer than " +
+                    std::to_string(LINE_AT_MOST) + " characters";
             return false;
         }
-        lines.push_back(line);
+        lines.push_back(std::move(line));
     }
     return true;
 }

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         printBoardFaults(run.faults);
         // Started from a desktop menu or Explorer, nobody reads standard error: the window
         // says it.
-        (void)showFaultsScreen(faultsScreenText(run.faults));
+        (void)showFaultsScreen(faultsScreenText(run.faults, KEY_CLOSES_FAULTS_SCREEN));
         return 2;
     }
     endShowAfter(seconds);

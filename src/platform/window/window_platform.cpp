@@ -47,7 +47,6 @@ FarewellScreen farewellChoice = FarewellScreen::AUTOMATIC;
 int farewellSeconds = FAREWELL_SECONDS;
 bool textMode;  // the window is the text screen
 TextScreen textScreen;
-std::array<uint8_t, TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT> textPixels;
 std::chrono::steady_clock::time_point endsAt;  // --seconds; only with endsByTime
 bool endsByTime;                               // the time limit has not yet made its keystroke
 
@@ -179,24 +178,15 @@ bool farewellScreenWanted() {
     return farewellChoice == FarewellScreen::SHOWN;
 }
 
-void drawTextWindow() {
-    if (windowLost()) return;
-    drawTextScreen(textScreen, romFont8x8(), textPixels.data());
-    presentPicture(textPixels.data(), colourRegisters, TEXT_SCREEN_WIDTH);
-}
-
 // Mode 03h in the window: black, the cursor top-left, the text screen's colours in the
 // registers (a mode set reloads them on the VGA too). Keys and clicks made before the text
 // screen appeared do not dismiss it unseen.
 void openTextScreen() {
     textMode = true;
     textScreen = TextScreen();
-    storePaletteEntry(TEXT_BACKGROUND, 0, 0, 0);
-    storePaletteEntry(TEXT_FOREGROUND, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL, TEXT_GREY_LEVEL);
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-    presentationInvalidated();
-    drawTextWindow();
+    showSessionText(textScreen);
 }
 
 // The text screen stays until a keystroke (a held key's repeats are none), a mouse button,
@@ -213,13 +203,8 @@ void awaitDismissal() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_QUIT:
                 return;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    presentationInvalidated();
-                    drawTextWindow();
-                }
-                break;
             default:
+                redrawAfter(e);
                 break;
         }
     }
@@ -283,7 +268,7 @@ void printDollarString(const char* text) {
                            reason.c_str());
     if (textMode && session.window) {
         writeText(textScreen, text, length);
-        drawTextWindow();
+        showSessionText(textScreen);
     }
 }
 
@@ -292,7 +277,7 @@ bool showFaultsScreen(const std::string& text) {
     setVideoMode(MODE_GRAPHICS_320X200);
     openTextScreen();
     writeText(textScreen, text.data(), text.size());
-    drawTextWindow();
+    showSessionText(textScreen);
     awaitDismissal();
     closeSessionWindow();
     return true;
