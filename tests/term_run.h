@@ -201,6 +201,9 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
             dup2(child, 1);
         }
         if (t.socket && child != t.handle) close(child);
+        // A session of its own, as the pty's program has: its process group is orphaned,
+        // so a suspension's stop is discarded and it goes on at once, as after `fg`.
+        if (t.socket && t.suspendAfterFrames >= 0) setsid();
         if (t.background) {
             // The pty's session leader stays in the foreground; the program runs in a
             // process group of its own, as under `timeout` without --foreground.
@@ -329,24 +332,11 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
         s.frames = static_cast<int>(count(s.out, t.frameMark));
         if (s.keyAt == std::string::npos && t.keyAfterFrames >= 0 && s.frames >= t.keyAfterFrames)
             s.keyAt = s.out.size();
-        // The pty's session is the program's own, an orphaned process group: the stop
-        // itself is discarded, and the program goes on at once, as after `fg`. On a
-        // socket it stops, and is sent on as a shell's `fg` would once it has.
+        // The program's session is its own, an orphaned process group: the stop itself
+        // is discarded, and the program goes on at once, as after `fg`.
         if (!suspended && t.suspendAfterFrames >= 0 && s.frames >= t.suspendAfterFrames) {
             kill(pid, SIGTSTP);
             suspended = true;
-            for (int waited = 0; t.socket && !exited && waited < 5000; waited += 10) {
-                const pid_t seen = waitpid(pid, &status, WNOHANG | WUNTRACED);
-                if (seen == pid && WIFSTOPPED(status)) {
-                    kill(pid, SIGCONT);
-                    break;
-                }
-                if (seen == pid) {
-                    exited = true;
-                    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
         }
         if (!exited && t.stopReadingAfterFrames >= 0 && s.frames >= t.stopReadingAfterFrames && reading) {
             reading = false;
