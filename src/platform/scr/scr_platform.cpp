@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/common/colour_registers.h"
+#include "platform/os/wide_windows.h"
 #include "platform/platform.h"
 #include "platform/scr/scr.h"
 #include "platform/sdl/present.h"
@@ -46,7 +47,7 @@ int pointerX, pointerY;
     const char* sdl = SDL_GetError();
     if (sdl && *sdl) text += std::string(" (SDL: ") + sdl + ")";
     SDL_Quit();
-    if (!preview) MessageBoxA(nullptr, text.c_str(), "bbstro", MB_OK | MB_ICONERROR);
+    if (!preview) MessageBoxW(nullptr, os::wide(text).c_str(), L"bbstro", MB_OK | MB_ICONERROR);  // SDL says UTF-8
     std::exit(2);
 }
 
