@@ -182,6 +182,17 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
     }
     winsize size{25, static_cast<unsigned short>(t.columns), static_cast<unsigned short>(t.pixels ? 640 : 0),
                  static_cast<unsigned short>(t.pixels ? 400 : 0)};
+    // What the board relies on: its socket's flags and options as it set them, taken
+    // before the program can change them.
+    const auto boardsOptions = [&] {
+        int oobInline = 0, noDelay = 0;
+        socklen_t length = sizeof oobInline;
+        getsockopt(child, SOL_SOCKET, SO_OOBINLINE, &oobInline, &length);
+        length = sizeof noDelay;
+        getsockopt(child, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length);
+        return std::array<int, 3>{fcntl(child, F_GETFL), oobInline, noDelay};
+    };
+    const std::array<int, 3> optionsBefore = t.boardKeeps ? boardsOptions() : std::array<int, 3>{};
     const auto startedAt = std::chrono::steady_clock::now();
     const pid_t pid = t.socket ? fork() : forkpty(&fd, nullptr, nullptr, &size);
     if (pid == 0) {
@@ -225,16 +236,6 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
     }
     if (t.socket && !t.boardKeeps) close(child);
     close(errPipe[1]);
-    // What the board relies on: its socket's flags and options as it set them.
-    const auto boardsOptions = [&] {
-        int oobInline = 0, noDelay = 0;
-        socklen_t length = sizeof oobInline;
-        getsockopt(child, SOL_SOCKET, SO_OOBINLINE, &oobInline, &length);
-        length = sizeof noDelay;
-        getsockopt(child, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length);
-        return std::array<int, 3>{fcntl(child, F_GETFL), oobInline, noDelay};
-    };
-    const std::array<int, 3> optionsBefore = t.boardKeeps ? boardsOptions() : std::array<int, 3>{};
     Session s;
     int status = 0;
     bool exited = false;
