@@ -678,10 +678,13 @@ class WindowsTest(common.ChildrenTestCase):
                   "-e", "inject=openat:delay_exit=1500000")
         for attempt in range(3):
             status, err, where = self.ctrl_c_half_way("slowed-%d" % attempt, tracer)
-            # On a loaded machine strace itself has lost track of its tracees' events, once
-            # (and wine then died of a SIGSEGV): such a run tells nothing of the program.
+            # On a loaded machine strace itself may lose track of its tracees' events (and
+            # wine then died of a SIGSEGV, or its status was lost): such a run tells nothing
+            # of the program.
             if b"strace: dispatch_event:" not in err:
                 break
+        else:
+            self.skipTest("strace lost track of its tracees in all 3 runs: %r" % err[-300:])
         self.assert_ctrl_c_left_the_old_file(status, err, where)
 
     def test_a_directory_nobody_may_write_in_leaves_the_old_file(self):

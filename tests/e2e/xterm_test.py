@@ -307,8 +307,11 @@ def relay(directory, program, *args):
         termios.tcsetattr(0, termios.TCSADRAIN, saved)
         ours.close()
         sent.close()
-        with open(os.path.join(directory, "status"), "w") as f:
-            f.write(str(child.wait()))
+        # Whole or not at all: the test reads the file as soon as it is there.
+        status = child.wait()
+        with open(os.path.join(directory, "status.tmp"), "w") as f:
+            f.write(str(status))
+        os.rename(os.path.join(directory, "status.tmp"), os.path.join(directory, "status"))
 
 
 if __name__ == "__main__":
