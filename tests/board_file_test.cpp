@@ -325,7 +325,9 @@ TEST(BoardFile, ThePrintedCommentsSayTheRules) {
                   std::string(".N").append(spelt).append("M BBS [1] "));
     }
     EXPECT_GE(examples, 2);
-    // The name's comment: its ASCII form is the farewell's unless farewell_name gives one.
+    // The name's comment: the " BBS" the show adds, and its ASCII form is the farewell's
+    // unless farewell_name gives one.
+    EXPECT_NE(commentOf["name"].find("the show adds \" BBS\" to it itself, so leave that out"), std::string::npos);
     EXPECT_NE(commentOf["name"].find("its ASCII form is the farewell's unless farewell_name gives one"),
               std::string::npos);
     for (const auto& [given, begins] : {std::pair{"", ".Foerde BBS [1] "}, {"FOO", ".FOO BBS [1] "}}) {

@@ -492,7 +492,9 @@ std::string boardFileText(const BoardValues& values, const uint8_t* font) {
             limit = "at most " + std::to_string(b.room) + " characters";
         }
         s += "\n# " + std::string(b.where) + " (" + limit + ")";
-        if (setting == NAME) s += "; its ASCII form is the farewell's unless farewell_name gives one";
+        if (setting == NAME)
+            s += "; the show adds \" BBS\" to it itself, so leave that out; its ASCII form is the farewell's "
+                 "unless farewell_name gives one";
         if (setting == FAREWELL_NAME) s += "; empty: the name's own ASCII form (\"ö\" as \"oe\", \"é\" as \"e\")";
         if (setting == AUTHOR || setting == GROUP) s += "; empty when not given";
         s.append("\n").append(key).append(" = ");

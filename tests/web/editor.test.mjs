@@ -747,7 +747,7 @@ test("a board.toml dropped anywhere on the editor opens as the file button opens
   await page.close();
 });
 
-test("the form's counters at the room and one past it; a narrow last character fits; an empty name is noted", async () => {
+test("the form's counters at the room and one past it; a narrow last character fits; an empty name and one ending in BBS are noted", async () => {
   const { page, errors } = await openEditor();
   const room = (key) => fieldOf(page, key).locator(".room");
   const fault = (key) => fieldOf(page, key).locator(".fault");
@@ -795,6 +795,18 @@ test("the form's counters at the room and one past it; a narrow last character f
   }
   await page.click("#start-again");
   assert.equal(await fieldOf(page, "name").locator(".note").textContent(), "");
+  // A name that ends in " BBS" (in any case), which the show adds itself: taken, and noted
+  // with what it shows, the name without the spaces at its ends.
+  for (const [given, shown] of [["F\u00f6rde BBS", "F\u00f6rde BBS"], ["F\u00f6rde bbs ", "F\u00f6rde bbs"]]) {
+    await fieldOf(page, "name").locator("input").fill(given);
+    const note = await fieldOf(page, "name").locator(".note").textContent();
+    assert.ok(note.includes(`adds \u201c BBS\u201d`) && note.includes(`\u201c.\u25a0 ${shown} BBS \u25a0.\u201d`) &&
+              note.includes(`\u201c${shown} BBS\u201d`), `${given}: ${note}`);
+    assert.equal(await fault("name").textContent(), "");
+  }
+  await fieldOf(page, "name").locator("input").fill("F\u00f6rde BBSX");
+  assert.equal(await fieldOf(page, "name").locator(".note").textContent(), "");
+  await page.click("#start-again");
   assert.deepEqual(errors, []);
   await page.close();
 });

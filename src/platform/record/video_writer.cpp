@@ -1,8 +1,9 @@
 // video_writer.cpp -- the MP4 through libavformat, libavcodec (libx264) and libswscale:
-// CRF 18 at x264's medium preset, measured on the show's first 128 frames at x2: 34.6 dB
-// PSNR against the recorder's RGB at 0.47 times the bytes of gifsicle -O3's GIF (CRF 20:
-// 33.5 dB, too near the 33 dB asked for). Colours are converted with BT.709's matrix in
-// the limited range, and the stream says so, so a player converts them back the same way.
+// CRF 18 at x264's medium preset, measured on the show's first 128 frames at x2: 34.5 dB
+// PSNR against the recorder's RGB at 0.436 times the bytes of gifsicle -O3's GIF (bench/
+// README.md; CRF 20 gave 33.5 dB, too near the 33 dB asked for). Colours are converted
+// with BT.709's matrix in the limited range, and the stream says so, so a player converts
+// them back the same way.
 // The muxer writes the file by name (its +faststart pass reads it back to move the index
 // first), so the output is always a file of its own under a temporary name: never
 // standard output, a device or a FIFO.

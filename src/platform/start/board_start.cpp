@@ -100,8 +100,6 @@ bool startBoard(const std::string& named, std::FILE* err) {
     return run.faults.empty();
 }
 
-const BoardValues& boardValuesInEffect() { return valuesInEffect(); }
-
 const std::string& boardFileInEffect() { return fileInEffect; }
 
 bool boardFileInEffectIsEmpty() { return !fileInEffect.empty() && fileInEffectEmpty; }

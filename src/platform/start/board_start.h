@@ -32,9 +32,6 @@ void printBoardFaults(const std::vector<std::string>& faults, std::FILE* err = s
 // readBoardOfRun, its faults printed to `err`: false when there were any.
 bool startBoard(const std::string& named, std::FILE* err = stderr);
 
-// The values of the board in effect: the build's, with the run's board file over them.
-const BoardValues& boardValuesInEffect();
-
 // The file the board in effect came from, "" for the build's own.
 const std::string& boardFileInEffect();
 

@@ -190,7 +190,11 @@
       room.classList.toggle("full", s.room > 0 && s.used >= s.room && !narrowEnd);
       // An empty name or number is allowed, but is seldom meant.
       const empty = EMPTY_NOTES[s.key] && inputsOf(s.key).every((i) => i.value.trim() === "") ? EMPTY_NOTES[s.key] : "";
-      document.getElementById(`note-${id}`).textContent = empty;
+      // The show adds " BBS" itself (the name as the show takes it, without the spaces at its ends).
+      const name = s.key === "name" ? inputsOf(s.key)[0].value.trim() : "";
+      const twice = / BBS$/i.test(name) ? "The show adds \u201c BBS\u201d to the name itself: the title shows " +
+        `\u201c.\u25a0 ${name} BBS \u25a0.\u201d, the farewell \u201c${name} BBS\u201d. Leave it out of the name.` : "";
+      document.getElementById(`note-${id}`).textContent = empty || twice;
       // A file's faults name its lines; the form's are shown from the key on.
       document.getElementById(`fault-${id}`).textContent =
         mine.map((f) => (fromForm ? f.message.replace(/^[^:]*:\d+(:\d+)?: /, "") : f.message)).join("\n");
