@@ -352,10 +352,12 @@ test("the GIF's bar: shown while it is made, up to all 128 frames; one file at a
      /^bbstro\.webp could not be made: bbstro-webp\.wasm did not come within 30 seconds$/],
   ]) {
     await page.route("**/bbstro-webp.wasm", answer);
+    const asked = Date.now();
     await page.click("#save-webp");
     await page.waitForFunction((re) => new RegExp(re).test(document.getElementById("take-away-status").textContent),
                                says.source, { timeout: 45000 }).catch(() => {});
     assert.match(await page.locator("#take-away-status").textContent(), says, what);
+    if (what === "never coming") assert.ok(Date.now() - asked >= 28000, `given up after ${Date.now() - asked} ms, not 30 s`);
     assert.equal(await page.locator("#making").isHidden(), true, what);
     await page.unroute("**/bbstro-webp.wasm");
   }
@@ -639,8 +641,10 @@ test("the preview: a still page under reduced motion, the page being edited, pau
   assert.equal(differing(second, nativeFrame(defaults, heldFrame(second.frame, 2))), 0, "held on page 2");
   // Paused: it stands still, and a change is drawn at once.
   await page.selectOption("#preview-page", "0");
+  const running = await page.evaluate(() => Number(document.getElementById("show").dataset.frame));
   await page.click("#play");
   const paused = await page.evaluate(() => Number(document.getElementById("show").dataset.frame));
+  assert.ok(paused >= running, `paused at frame ${paused}, not where it was (frame ${running} or after)`);
   await page.waitForTimeout(500);
   assert.equal(await page.evaluate(() => Number(document.getElementById("show").dataset.frame)), paused, "paused, it moved");
   await fieldOf(page, "page_a.line_4").locator("input").fill("PAUSED");
@@ -720,7 +724,22 @@ test("work is kept over a reload, leaving unsaved work asks first; start again a
   await page.waitForFunction(() => document.body.dataset.ready === "true");
   assert.deepEqual(dialogs, []);
   assert.equal(await line4.inputValue(), "my own line");
+  // Still saved after that reload: leaving again asks nothing.
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
+  assert.deepEqual(dialogs, [], "work taken away before a reload counts as unsaved after it");
+  // An edit of the form alone is kept, and asked about.
+  await line4.fill("edited after");
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
+  assert.deepEqual(dialogs, ["beforeunload"]);
+  assert.equal(await line4.inputValue(), "edited after", "an edit of the form was not kept over a reload");
+  // Started again, the built-in board has nothing to lose: leaving asks nothing.
   await page.click("#start-again");
+  dialogs.length = 0;
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === "true");
+  assert.deepEqual(dialogs, [], "leaving the built-in board, started again, asked");
   assert.deepEqual(errors, []);
   await page.close();
 });

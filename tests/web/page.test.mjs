@@ -212,8 +212,15 @@ test("a tap on a phone and a click on a desktop end the show; on the phone the f
     page.on("pageerror", (e) => errors.push(e));
     await page.goto(origin + "/index.html");
     await page.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
-    if (how === "tap") await page.tap("#show");
-    else await page.click("#show");
+    if (how === "tap") {
+      await page.tap("#show");
+    } else {
+      // A right click (for the browser's menu) is not a click that ends it.
+      await page.click("#show", { button: "right" });
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => document.body.dataset.exitStatus), undefined, `${what}: a right click ended it`);
+      await page.click("#show");
+    }
     await page.waitForFunction(() => document.body.dataset.exitStatus === "1", null, { timeout: 5000 });
     const bytes = await page.evaluate(() => JSON.parse(document.getElementById("console").dataset.bytes));
     assert.deepEqual(bytes, Array.from(execFileSync(args.finder, ["--farewell"])), what);
@@ -275,10 +282,13 @@ test("the farewell's 80x25 text screen fits the window, and on a narrow one its 
     await page.waitForFunction(() => document.body.dataset.exitStatus === "1");
     await fits(page, [width, height]);
     if (width === 320) {
+      assert.ok((await farewellLines(page)).shown, "320 pixels wide: the farewell's lines are not shown");
       const last = viewports[viewports.length - 1];
       await page.setViewportSize({ width: last[0], height: last[1] });
       await page.waitForTimeout(200);
       await fits(page, last);
+      // Wide enough now for the 80x25 text screen: it is laid out again.
+      assert.ok(!(await farewellLines(page)).shown, `${last.join("x")} after a resize: still the narrow window's lines`);
     }
     assert.deepEqual(errors, []);
     await page.close();
@@ -352,6 +362,12 @@ test("embedded, the show leaves the host page's keyboard alone until it is click
   await page.waitForTimeout(300);
   assert.equal(await frame.evaluate(() => document.body.dataset.exitStatus), undefined, "the click that focused it ended it");
   assert.equal(await frame.evaluate(() => getComputedStyle(document.getElementById("focus-hint")).display), "none");
+  // The host page's field clicked again: the show has lost the keyboard, and says so again.
+  await page.click("#elsewhere");
+  await page.hover("#f");
+  assert.equal(await frame.evaluate(() => getComputedStyle(document.getElementById("focus-hint")).display), "block",
+               "no hint once the host page has the keyboard back");
+  await page.click("#f");
   await page.keyboard.press("x");
   await frame.waitForFunction(() => document.body.dataset.exitStatus === "1");
   assert.equal(await page.inputValue("#elsewhere"), "bbs");
@@ -361,6 +377,16 @@ test("embedded, the show leaves the host page's keyboard alone until it is click
                                          document.documentElement.scrollWidth]);
   assert.ok(box[0] <= 390 && box[1] <= 390, `the embedded show makes the page ${box[1]} pixels wide`);
   await page.close();
+  // On a phone there is no keyboard to give: the first tap into the embedded show ends it.
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  const host = await phone.newPage();
+  await host.setContent(`<iframe id="f" src="${origin}/index.html" style="border: 0; width: 100%; aspect-ratio: 4 / 3"></iframe>`);
+  const shown = await (await host.$("#f")).contentFrame();
+  await shown.waitForFunction(() => Number(document.getElementById("show").dataset.frame) >= 3);
+  await host.tap("#f");
+  await shown.waitForFunction(() => document.body.dataset.exitStatus === "1", null, { timeout: 5000 })
+    .catch(() => assert.fail("a tap into the embedded show on a phone did not end it"));
+  await phone.close();
 });
 
 test("benchmark: the shader's time per frame in WebAssembly", async () => {
