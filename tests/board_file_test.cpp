@@ -80,10 +80,16 @@ farewell_3 = 'literal \string'
     // The slips of an edit, said as what to do, on their line.
     {"a quote not closed", "name = \"ACME\"\n\nmail = \"x\ndial_1 = \"1\"\n", {{3, "", "a quote is not closed"}}},
     {"a single quote not closed", "farewell_3 = 'x\n", {{1, "", "a quote is not closed"}}},
+    {"a quote not closed on the last line, with no line end",
+     "name = \"ACME\"\nmail = \"x",
+     {{2, "", "a quote is not closed"}}},
     {"a key twice", "name = \"A\"\n# again\nname = \"B\"\n", {{3, "name", "given twice (first on line 1)"}}},
     {"a key of a table twice",
      "[page_b]\nline_2 = \"A\"\nline_2 = \"B\"\n",
      {{3, "line_2", "given twice (first on line 2)"}}},
+    {"a key given again as a table",
+     "[page_b]\nline_2 = \"A\"\n[page_b.line_2]\n",
+     {{3, "page_b.line_2", "given twice (first on line 2)"}}},
     {"text without quotes",
      "author = \"A\"\nname = Nordlicht\n",
      {{2, "name", "text goes in double quotes: name = \"Nordlicht\""}}},
@@ -135,6 +141,10 @@ farewell_3 = 'literal \string'
      {{1, "nmae", "there is no such key (did you mean name?)"},
       {3, "page_a.line5", "(did you mean page_a.line_5?)"},
       {4, "page_c", "there is no such table"}}},
+    // Longer than any key: quoted by its start, with no nearest name to offer.
+    {"an unknown key one past the quoted length",
+     W40 + "W = \"x\"\n",
+     {{1, W40 + "\xE2\x80\xA6 (41 bytes)", "there is no such key"}}},
     {"wrong types",
      "name = 42\nmail = true\nworld_hq = \"NULL;VOID\"\nmore_1 = [\"A\", 2, \"C\"]\npage_a = \"x\"\ndial_1 = "
      "[\"+1\"]\n",

@@ -73,6 +73,9 @@ TEST(RecordCommandLine, BadCommandLinesNameTheOptionAndExit2) {
     const ToolRun help = record({"--help"}, dir.path);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--frames"), std::string::npos);
+    // The formats that may go to standard output, and every format for --format.
+    EXPECT_NE(help.out.find("- for standard output (raw or rgb)"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("gif, png, raw, rgb, ans, webp or mp4"), std::string::npos) << help.out;
     // A help nobody can read is a failure: a full disk, a closed standard output.
     for (const std::string& to : {std::string("/dev/full"), std::string(CLOSED)}) {
         const ToolRun lost = record({"--help"}, dir.path, to);
