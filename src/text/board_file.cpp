@@ -326,11 +326,42 @@ int firstLineOfTable(const std::vector<std::string_view>& lines, const std::stri
     return 0;
 }
 
-// The first line before `before` that gives `key` (as "key =" or "key=").
-int firstLineOfKey(const std::vector<std::string_view>& lines, const std::string& key, int before) {
+// The name a [table] line starts ("" for a line that is none; an array of tables is none).
+std::string_view tableOfLine(std::string_view line) {
+    line = trimmedView(line, TOML_BLANKS);
+    if (line.size() < 2 || line[0] != '[' || line[1] == '[') return {};
+    const std::size_t close = line.find(']');
+    return close == std::string_view::npos ? std::string_view() : trimmedView(line.substr(1, close - 1), TOML_BLANKS);
+}
+
+// `key` as a line under `table` gives it, whole ("page_b.line_4" for line_4 after [page_b]).
+std::string keyUnder(std::string_view table, std::string_view key) {
+    return table.empty() ? std::string(key) : std::string(table).append(".").append(key);
+}
+
+// The table line `n` is under: the last [table] line above it ("" for none).
+std::string_view tableAbove(const std::vector<std::string_view>& lines, int n) {
+    std::string_view table;
+    for (int k = 1; k < n && k <= static_cast<int>(lines.size()); ++k)
+        if (const std::string_view t = tableOfLine(lines[k - 1]); !t.empty()) table = t;
+    return table;
+}
+
+// The first line before `before` that gives the whole key `whole` (as "key =" under its
+// table, dotted or not) or starts it as a table.
+int firstLineOfKey(const std::vector<std::string_view>& lines, const std::string& whole, int before) {
+    std::string_view table;
     for (int n = 1; n < before && n <= static_cast<int>(lines.size()); ++n) {
         const std::string_view line = trimmedView(lines[n - 1], TOML_BLANKS);
-        if (line.rfind(key, 0) == 0 && trimmedView(line.substr(key.size()), TOML_BLANKS).rfind('=', 0) == 0) return n;
+        if (const std::string_view t = tableOfLine(line); !t.empty()) {
+            if (t == whole) return n;
+            table = t;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = trimmedView(line.substr(0, equals), TOML_BLANKS);
+        if (!key.empty() && keyUnder(table, key) == whole) return n;
     }
     return 0;
 }
@@ -353,14 +384,15 @@ BoardFileFault syntaxFault(std::string_view text, const toml::parse_error& e) {
     }
     if (has("cannot redefine existing")) {
         // The key as the line gives it: the reader's description may cut a long one.
+        // Found whole, with the table it is under: a key of the same name in another table
+        // is another key.
         const std::size_t equals = here.find('=');
-        const std::string key = equals != std::string_view::npos
+        const std::string_view table = tableOfLine(here);
+        const std::string key = !table.empty() ? std::string(table)
+                                : equals != std::string_view::npos
                                     ? std::string(trimmedView(here.substr(0, equals), TOML_BLANKS))
                                     : quotedName(description);
-        const std::size_t dot = key.rfind('.');
-        const int first = firstLineOfKey(lines, key, line) ? firstLineOfKey(lines, key, line)
-                          : dot != std::string::npos       ? firstLineOfKey(lines, key.substr(dot + 1), line)
-                                                           : 0;
+        const int first = firstLineOfKey(lines, table.empty() ? keyUnder(tableAbove(lines, line), key) : key, line);
         return {line, 0, excerpt(key),
                 "given twice" + (first ? " (first on line " + std::to_string(first) + ")" : std::string()) +
                     ": give each key once"};
