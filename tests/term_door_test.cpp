@@ -315,6 +315,31 @@ TEST(TermDoor, AKeyOnASlowLineIsHonouredInTime) {
     }
 }
 
+// A modem's caller (the board says 2400 bps or less) gets the cells, the text form such a
+// line is used to, even from a client that answers it can show sixel; a faster line gets
+// what the terminal answers.
+TEST(TermDoor, AModemsCallerGetsCells) {
+    DropFiles drops;
+    for (const int baud : {2400, 9600}) {
+        SCOPED_TRACE(std::to_string(baud) + " bps");
+        Terminal t;
+        t.socket = true;
+        t.handle = 5;
+        t.sixel = true;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = 3;
+        const Session s = runTerm({"--door32", drops.door32(5, 60, baud)}, t);
+        expectFarewellLast(s, false);
+        const size_t sixel = s.out.find("\x1bP");
+        if (baud <= 2400) {
+            EXPECT_EQ(sixel, std::string::npos) << "a sixel picture at " << baud << " bps";
+            EXPECT_NE(s.out.find("\x1b[0;3"), std::string::npos) << "no cells' colours";
+        } else {
+            EXPECT_NE(sixel, std::string::npos);
+        }
+    }
+}
+
 // The caller's character set, found as board software finds it: a UTF-8 character written
 // and the cursor asked for. One column moved is a UTF-8 client, whatever the drop file
 // implies; two a CP437 one; a cursor elsewhere leaves the drop file's CP437. An
