@@ -241,4 +241,24 @@ TEST(SgrCells, EveryStyleReadsBackAsItsCells) {
     }
 }
 
+// A cell that differs from the screen but was not picked (a frame's budget held it back)
+// is still written as it now is when it lies in a short gap between two changes: `sent`
+// must say so, or the cell would never be sent again once it went back to what `sent`
+// said, and the screen would keep the colour it had in between.
+TEST(SgrCells, EveryCellWrittenIsNotedAsSent) {
+    const SgrStyle style{SgrColours::SIXTEEN, SgrCharacters::UTF8, SgrGaps::BY_COST};
+    const SgrCell before{1, 1, 0}, after{2, 2, 0};
+    std::vector<SgrCell> sent(3, before);
+    const std::vector<SgrCell> now(3, after);
+    const uint8_t changed[] = {1, 0, 1};  // the middle one held back
+    SgrPen pen;
+    std::string out;
+    appendSgrChanges(out, style, pen, {0, 0, 3, 1}, now.data(), changed, sent.data());
+    ReadScreen screen(80, 25);
+    screen.read(style, out);
+    ASSERT_EQ(screen.fault, "");
+    ASSERT_NE(screen.cells[1], SgrCell{}) << "the gap was moved over: nothing to see here";
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(seen(style, sent[i]), screen.cells[i]) << "cell " << i;
+}
+
 }  // namespace

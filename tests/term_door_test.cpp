@@ -174,8 +174,9 @@ TEST(TermDoor, TheBoardGoesOnWithItsCaller) {
 }
 
 // A caller who vanishes (nothing read, nothing answered: the packets dropped) or who stops
-// reading holds the node no longer than the time limit and a moment: the door ends with
-// status 1 while the caller still reads nothing, where it once waited for the line.
+// reading (also just after a key) holds the node no longer than the time limit and a
+// moment: the door ends with status 1 while the caller still reads nothing, where it once
+// waited for the line.
 TEST(TermDoor, ACallerWhoVanishesIsLetGoByTheTimeLimit) {
     DropFiles drops;
     struct Case {
@@ -183,13 +184,19 @@ TEST(TermDoor, ACallerWhoVanishesIsLetGoByTheTimeLimit) {
         std::vector<std::string> args;
         bool answers;
         int stopAfterFrames;
+        bool stopAfterKey = false;  // a key pressed in the second picture, then nothing read
     };
     const std::string drop = drops.door32();
     for (const Case& c :
          {Case{"silent from the start, cells", {"--door32", drop, "--seconds", "2"}, false, 0},
           Case{"stops reading, cells", {"--door32", drop, "--seconds", "2"}, true, 3},
           Case{"stops reading, sixel", {"--door32", drop, "--seconds", "2", "--mode", "sixel"}, true, 2},
-          Case{"stops reading, --seconds without a drop file", {"--seconds", "2", "--mode", "cells"}, true, 3}}) {
+          Case{"stops reading, --seconds without a drop file", {"--seconds", "2", "--mode", "cells"}, true, 3},
+          Case{"a key, then stops reading, sixel",
+               {"--door32", drop, "--seconds", "2", "--mode", "sixel"},
+               true,
+               -1,
+               true}}) {
         SCOPED_TRACE(c.name);
         Terminal t;
         t.socket = true;
@@ -197,9 +204,10 @@ TEST(TermDoor, ACallerWhoVanishesIsLetGoByTheTimeLimit) {
         t.handle = c.args[0] == "--door32" ? 5 : -1;
         t.answers = c.answers;
         t.sixel = true;
-        t.frameMark = "\x1b[";
-        t.keyAfterFrames = -1;
+        t.frameMark = c.stopAfterKey ? "\x1bP" : "\x1b[";
+        t.keyAfterFrames = c.stopAfterKey ? 2 : -1;
         t.stopReadingAfterFrames = c.stopAfterFrames;
+        t.stopReadingAfterKey = c.stopAfterKey;
         const Session s = runTerm(c.args, t);
         EXPECT_EQ(s.status, 1) << s.err;
         EXPECT_GE(s.secondsAfterStop, 0) << "ended only once the caller read again";
@@ -303,6 +311,31 @@ TEST(TermDoor, AKeyOnASlowLineIsHonouredInTime) {
             ASSERT_GE(marks.size(), 3U);
             const size_t lastFrames = marks.back() - marks[1];
             EXPECT_GE(lastFrames / (marks.size() - 2), 40U) << "bytes a frame";
+        }
+    }
+}
+
+// A modem's caller (the board says 2400 bps or less) gets the cells, the text form such a
+// line is used to, even from a client that answers it can show sixel; a faster line gets
+// what the terminal answers.
+TEST(TermDoor, AModemsCallerGetsCells) {
+    DropFiles drops;
+    for (const int baud : {2400, 9600}) {
+        SCOPED_TRACE(std::to_string(baud) + " bps");
+        Terminal t;
+        t.socket = true;
+        t.handle = 5;
+        t.sixel = true;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = 3;
+        const Session s = runTerm({"--door32", drops.door32(5, 60, baud)}, t);
+        expectFarewellLast(s, false);
+        const size_t sixel = s.out.find("\x1bP");
+        if (baud <= 2400) {
+            EXPECT_EQ(sixel, std::string::npos) << "a sixel picture at " << baud << " bps";
+            EXPECT_NE(s.out.find("\x1b[0;3"), std::string::npos) << "no cells' colours";
+        } else {
+            EXPECT_NE(sixel, std::string::npos);
         }
     }
 }

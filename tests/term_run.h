@@ -121,6 +121,7 @@ struct Terminal {
     int suspendAfterFrames = -1;            // kill -TSTP once this many frames have come (-1: never)
     bool keyUrgent = false;                 // the key sent in one piece as TCP urgent data (telnet's synch)
     int stopReadingAfterFrames = -1;        // the caller reads and answers nothing more from then on (-1: never)
+    bool stopReadingAfterKey = false;       // ... or from the key on
     int columns = 80;                       // of the 25 rows of the text area (the pty's, or told by the cursor)
     std::string firstCursor;                // the answer to the first CSI 6 n ("": as to every other)
     bool boardKeeps = false;                // the test keeps the board's copy of the socket and, once the
@@ -317,6 +318,11 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
             if (keySent == 0) keyPressedAt = std::chrono::steady_clock::now();
             EXPECT_EQ(write(fd, &t.key[keySent++], 1), 1);
             sendAnswers(keySent);
+            if (t.stopReadingAfterKey && keySent == t.key.size()) {
+                reading = false;
+                stoppedAt = std::chrono::steady_clock::now();
+                continue;
+            }
             nextKeyByte = std::chrono::steady_clock::now() + std::chrono::milliseconds(t.keyPauseMs);
             if (t.keyPauseMs == 0) continue;
         }
