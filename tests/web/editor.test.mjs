@@ -12,9 +12,11 @@ import { mkdtempSync, readFileSync, writeFileSync, rmSync, cpSync } from "node:f
 import { tmpdir } from "node:os";
 import { parseArgs } from "node:util";
 import path from "node:path";
-import { serve, launchBrowser, watchedPage, axeViolations } from "./harness.mjs";
+import { serve, launchBrowser, watchedPage, axeViolations, builtInBoard } from "./harness.mjs";
 
 const { values: args } = parseArgs({ options: { site: { type: "string" }, record: { type: "string" } } });
+// The texts the build's board gives, which the form starts with and "start again" brings back.
+const builtIn = builtInBoard(args.record);
 
 const BOARDS = {
   "good.toml": 'name = "ACME"\npage_a.line_5 = "the test board"\ndial_1 = "+00 555 0123"\nworld_hq = ["ONE", "TWO"]\n',
@@ -124,7 +126,7 @@ test("every setting has a labelled field, grouped as the pages are, showing its 
   const name = fieldOf(page, "name").locator("input");
   const room = fieldOf(page, "name").locator(".room");
   const before = await room.textContent();
-  assert.match(before, /^10 of \d+$/);
+  assert.match(before, new RegExp(`^${[...builtIn.get("name")].length} of \\d+$`));
   await name.fill("ABCDEFGHIJKL");
   assert.match(await room.textContent(), /^12 of \d+$/);
   const tree = await page.locator("form").ariaSnapshot();
@@ -516,7 +518,9 @@ test("the editor gives the link and the iframe for a board file's address", asyn
   const link = await page.locator("#share-link").inputValue();
   assert.equal(link, `${site.origin}/index.html?board=${encodeURIComponent(`${boards.origin}/good.toml`)}`);
   const snippet = await page.locator("#embed-code").inputValue();
-  assert.match(snippet, /^<iframe src="[^"]+" title="VeLMoRiNDe BBS" style="border: 0; width: 100%; aspect-ratio: 4 \/ 3"><\/iframe>$/);
+  const title = `${builtIn.get("name")} BBS`.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+  assert.ok(snippet.startsWith('<iframe src="') &&
+            snippet.endsWith(`" title="${title}" style="border: 0; width: 100%; aspect-ratio: 4 / 3"></iframe>`), snippet);
   // The snippet works in another page.
   const host = await browser.newPage();
   await host.setContent(snippet.replace(/&#38;/g, "&"));
@@ -702,7 +706,7 @@ test("work is kept over a reload, leaving unsaved work asks first; start again a
   await page.setInputFiles("#open-toml", path.join(work, "site", "good.toml"));
   await page.waitForFunction(() => /opened/.test(document.getElementById("file-status").textContent));
   assert.equal(await name.inputValue(), "ACME");
-  assert.equal(await line4.inputValue(), ".[PoLaNd].", "a key the file leaves out kept the edit");
+  assert.equal(await line4.inputValue(), builtIn.get("page_a.line_4"), "a key the file leaves out kept the edit");
   await framesLater(page);
   await assertCanvasIs(page, path.join(work, "site", "good.toml"), "the opened file");
   await page.click("#undo-open");
@@ -711,7 +715,7 @@ test("work is kept over a reload, leaving unsaved work asks first; start again a
   assert.equal(await page.locator("#undo-open").isVisible(), false);
   // Started again: the built-in board; undone: the work.
   await page.click("#start-again");
-  assert.equal(await name.inputValue(), "VeLMoRiNDe");
+  assert.equal(await name.inputValue(), builtIn.get("name"));
   await framesLater(page);
   await assertCanvasIs(page, fileOf("empty.toml", ""), "started again");
   await page.click("#undo-open");
@@ -802,7 +806,9 @@ test("the form's counters at the room and one past it; a narrow last character f
     assert.equal(await fault(key).textContent(), native[0].replace(/^.*?:\d+(:\d+)?: /, ""), key);
   }
   await page.click("#start-again");
-  // The built-in slogan: one place past its room, accepted (its last character is narrow).
+  // The stock board's slogan: one place past its room, accepted (its last character, ".", is
+  // narrow).
+  await fieldOf(page, "page_b.line_15").locator("input").fill(".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE.");
   assert.match(await room("page_b.line_15").textContent(), /^(\d+) of (\d+): fits$/);
   assert.equal(await room("page_b.line_15").getAttribute("class"), "room");
   assert.match(await room("page_b.line_15").getAttribute("title"), /no ink in its right-hand columns/);

@@ -2,6 +2,8 @@
 // second server on another port stands for another origin), and Debian's Chromium,
 // headless, driven by playwright-core.
 import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { createServer } from "node:net";
 import path from "node:path";
 import { chromium } from "playwright-core";
@@ -66,4 +68,25 @@ export async function axeViolations(page) {
     const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] } });
     return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
   });
+}
+
+// The board the programs were built with, as bbstro-record --print-board writes it (with a
+// board file of a comment alone, so that no board file of the machine's is taken): each key,
+// "table.key" under a [table], with its text or its list of names. The tests take the
+// built-in board's texts from here, so that they hold on any board.cmake.
+export function builtInBoard(record) {
+  const work = mkdtempSync(path.join(tmpdir(), "bbstro-board-"));
+  const none = path.join(work, "built-in-board.toml");
+  writeFileSync(none, "# the built-in board\n");
+  const printed = execFileSync(record, ["--board", none, "--print-board"]).toString();
+  rmSync(work, { recursive: true });
+  const board = new Map();
+  let table = "";
+  for (const line of printed.split("\n")) {
+    const header = /^\s*\[([a-z_0-9.]+)\]\s*$/.exec(line);
+    if (header) table = `${header[1]}.`;
+    const entry = /^\s*([a-z_0-9.]+)\s*=\s*(.*)$/.exec(line);
+    if (entry) board.set(table + entry[1], JSON.parse(entry[2]));
+  }
+  return board;
 }

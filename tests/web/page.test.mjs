@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { parseArgs } from "node:util";
 import path from "node:path";
-import { serve, launchBrowser, axeViolations } from "./harness.mjs";
+import { serve, launchBrowser, axeViolations, builtInBoard } from "./harness.mjs";
 
 const { values: args } = parseArgs({ options: { site: { type: "string" }, record: { type: "string" }, finder: { type: "string" } } });
 
@@ -229,7 +229,7 @@ test("a tap on a phone and a click on a desktop end the show; on the phone the f
     if (how === "tap") {
       assert.ok(shown.shown && shown.textHidden, `${what}: the farewell's lines are not shown`);
       // Every word of the farewell, in order, only wrapped at spaces.
-      assert.equal(shown.rows.join(" ").replace(/ +/g, " "), farewell.join(" ").replace(/ +/g, " "), what);
+      assert.equal(shown.rows.join(" ").replace(/ +/g, " ").trim(), farewell.join(" ").replace(/ +/g, " ").trim(), what);
       assert.ok(Number.isInteger(shown.scale) && shown.scale >= 1, `${what}: ${JSON.stringify({ ...shown, rows: 0 })}`);
       assert.ok((8 * shown.scale) / shown.ratio >= 12, `${what}: type of ${(8 * shown.scale) / shown.ratio} CSS pixels`);
       assert.equal(shown.wrong, 0, `${what}: ${shown.wrong} pixels are not the font's at ${shown.scale}`);
@@ -420,15 +420,21 @@ test("the board's texts are in the page as text, the canvas has a text alternati
     og: Object.fromEntries([...document.querySelectorAll('meta[property^="og:"], meta[name^="twitter:"]')]
       .map((m) => [m.getAttribute("property") || m.getAttribute("name"), m.content])),
   }));
-  assert.equal(seen.title, "VeLMoRiNDe BBS");
-  assert.equal(seen.description, ".DoNt MiSs ThE OpPorTuNiTy Of YoUr LIFE.");
-  assert.equal(seen.og["og:title"], "VeLMoRiNDe BBS");
+  const board = builtInBoard(args.record);
+  const title = `${board.get("name")} BBS`;
+  assert.equal(seen.title, title);
+  assert.equal(seen.description, board.get("page_b.line_15").trim());
+  assert.equal(seen.og["og:title"], title);
   assert.equal(seen.og["og:image"], "preview.png");
   assert.equal(seen.og["twitter:card"], "summary_large_image");
   // The board's name, lines, numbers, groups and farewell, as a screen reader gets them.
   const tree = await page.locator("#board-text").ariaSnapshot();
-  for (const words of ["VeLMoRiNDe BBS", "DiAL  [1]  +00 555 0100", "Email   sysop@bbstro.invalid", "FIDO.NET  2:999/999.0",
-                       "PIXEL FORGE.ACME.ZEROPAGE.ORB", "■ PALETTE ■ GLYPH ■ KERNEL ■", ...farewell]) {
+  // The labels are the page's own; a joined list is its names joined by ".", a boxed one
+  // its names between marks.
+  const expected = [title, `DiAL  [1]  ${board.get("dial_1")}`, `Email   ${board.get("mail")}`,
+                    `FIDO.NET  ${board.get("node")}`, board.get("polish_hq_1").join("."),
+                    `■ ${board.get("more_2").join(" ■ ")} ■`, ...farewell.filter((l) => l)];
+  for (const words of expected) {
     assert.ok(seen.text.includes(words), `the page's text lacks ${words}`);
     assert.ok(tree.replace(/\s+/g, " ").includes(words.replace(/\s+/g, " ")), `the accessibility tree lacks ${words}`);
   }
@@ -439,7 +445,7 @@ test("the board's texts are in the page as text, the canvas has a text alternati
   });
   assert.ok(box.width <= 1 && box.height <= 1 && box.display !== "none", JSON.stringify(box));
   const canvas = await page.locator("#show").ariaSnapshot();
-  assert.match(canvas.replace(/''/g, "'"), /img "VeLMoRiNDe BBS: the board's advertisement/);
+  assert.ok(canvas.replace(/''/g, "'").includes(`img "${title}: the board's advertisement`), canvas);
   assert.deepEqual(errors, []);
   await page.close();
 });
