@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/os/console.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 
@@ -285,10 +286,8 @@ bool PendingDirectory::commit(std::string& error) {
                     name + ": " + reason;
             return false;
         }
-    std::fprintf(stderr,
-                 "bbstro-record: the earlier frames' directory is left as %s: files other than frames were put "
-                 "there during the recording\n",
-                 old.c_str());
+    (void)writeText(stderr, "bbstro-record: the earlier frames' directory is left as " + old +
+                                ": files other than frames were put there during the recording\n");
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/console.h"
 #include "platform/os/files.h"
 #include "platform/os/interrupts.h"
 #include "platform/platform.h"
@@ -26,7 +27,7 @@ std::string progressLine;  // what the terminal shows of it now
     if (request.progress && !progressLine.empty()) std::fputc('\n', stderr);
     sink->abandon();
     endIfInterrupted();
-    std::fprintf(stderr, "bbstro-record: %s\n", why.c_str());
+    (void)writeText(stderr, "bbstro-record: " + why + "\n");  // it names files: any script
     std::exit(1);
 }
 
