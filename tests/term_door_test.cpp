@@ -384,6 +384,39 @@ TEST(TermDoor, TheCallersCharsetIsAsked) {
     }
 }
 
+// On a modem's line the questions take the line's time, and the modems' delays, before
+// any answer can come: longer than a fast line's wait (at 1200 bps the questions' bytes
+// alone take a fifth of a second). The door waits as long as the drop file's rate says,
+// and so still learns the terminal (its frames paced by the answers) and the caller's
+// charset (a UTF-8 client).
+TEST(TermDoor, ASlowLinesLateAnswersAreWaitedFor) {
+    DropFiles drops;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int handle;
+    };
+    for (const Case& c : {Case{"DOOR32.SYS", {"--door32", drops.door32(5, 60, 1200)}, 5},
+                          Case{"DOOR.SYS", {"--door", drops.doorSys("COM1:", 60, "GR", 1200)}, -1}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.socket = true;
+        t.handle = c.handle;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = -1;
+        t.firstCursor = "\x1b[1;2R";
+        t.answerDelayMs = 450;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seconds", "4"});
+        const Session s = runTerm(args, t);
+        expectFarewellLast(s, false);
+        EXPECT_GE(s.frames, 2) << "the frames not paced by the answers";
+        const std::string cells = s.out.substr(0, s.out.rfind(LEAVE));
+        EXPECT_GT(count(cells, "\xe2\x96\x80") + count(cells, "\xe2\x96\x84"), 0u);
+        EXPECT_EQ(count(cells, "\xdf") + count(cells, "\xdc"), 0u);
+    }
+}
+
 // A page's character below 0x20 (the arrows and triangles of code page 437) never
 // reaches a CP437 caller as a control byte: the board's name with two of them, through a
 // door.

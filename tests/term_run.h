@@ -1,8 +1,9 @@
 // term_run.h -- bbstro-term run as a program for its tests, on a pty or a socket (as a
 // door gets it) with the test as its terminal: answering its questions as a terminal
-// would, reading as fast or as slowly as a line goes, keeping the board's copy of a
-// socket when asked; the recorder's frames and the show's colours to compare its
-// pictures with; a replay of the cells as a terminal shows them; drop files.
+// would (at once, or late as over a slow link), reading as fast or as slowly as a line
+// goes, keeping the board's copy of a socket or a pty's shell when asked; the recorder's
+// frames and the show's colours to compare its pictures with; a replay of the cells as a
+// terminal shows them; drop files.
 #pragma once
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <sixel.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -126,6 +129,11 @@ struct Terminal {
     std::string firstCursor;                // the answer to the first CSI 6 n ("": as to every other)
     bool boardKeeps = false;                // the test keeps the board's copy of the socket and, once the
                                             // program has ended, writes BOARD_MENU on it
+    int answerDelayMs = 0;                  // answers sent this long after their question was read (a slow
+                                            // link, a modem's delays, a terminal busy drawing)...
+    int answerDelayAfterFrames = 0;         // ... once this many frames have come (0: from the start)
+    bool shellKeeps = false;                // a pty's shell holds the line after the program: what the
+                                            // terminal still sends is read as the shell would (Session::shellRead)
 };
 
 constexpr const char* BOARD_MENU = "\r\n[M]essages [F]iles [G]oodbye: ";
@@ -143,6 +151,7 @@ struct Session {
     double seconds = -1;                // from the program's start to its end
     double keyToFarewell = -1;          // from the key's first byte to the whole farewell read
     bool boardsOptionsKept = false;     // the board's socket has the flags and options it was given
+    std::string shellRead;              // what reached the shell once the program had ended
 };
 
 inline size_t count(const std::string& s, const std::string& what, size_t from = 0) {
@@ -196,6 +205,9 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
     const std::array<int, 3> optionsBefore = t.boardKeeps ? boardsOptions() : std::array<int, 3>{};
     const auto startedAt = std::chrono::steady_clock::now();
     const pid_t pid = t.socket ? fork() : forkpty(&fd, nullptr, nullptr, &size);
+    // The shell's own copy of the pty, kept once the program has ended: the pty stays open,
+    // and what comes is queued for the shell's next read.
+    const int shell = pid > 0 && t.shellKeeps && !t.socket ? open(ptsname(fd), O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
     if (pid == 0) {
         // Standard error to the pipe and the test's ends closed first: the handle asked
         // for may have any of their numbers.
@@ -245,8 +257,11 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
     // The questions answered in the order they came, as a terminal does.
     size_t scanned = 0;
     std::string held;
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> late;  // held for answerDelayMs
     int cursorsAnswered = 0;
     const auto answer = [&] {
+        const bool delayed = t.answerDelayMs > 0 && s.frames >= t.answerDelayAfterFrames;
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(t.answerDelayMs);
         const std::string cursor = "\x1b[25;" + std::to_string(t.columns) + "R";
         for (;;) {
             const std::pair<const char*, std::string> questions[] = {
@@ -262,7 +277,10 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
             }
             if (!which) return;
             scanned = first + std::strlen(which->first);
-            held += which->second;
+            if (delayed)
+                late.emplace_back(due, which->second);
+            else
+                held += which->second;
             if (which == &questions[1]) ++cursorsAnswered;
         }
     };
@@ -279,9 +297,27 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
     size_t keySent = 0;  // bytes of the key written so far, one a pause, reading meanwhile
     auto nextKeyByte = std::chrono::steady_clock::now();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto shellReads = end;  // once the program has ended and the late answers have had their time
     while (std::chrono::steady_clock::now() < end) {
+        for (; !late.empty() && late.front().first <= std::chrono::steady_clock::now(); late.pop_front())
+            held += late.front().second;
+        if (t.answerDelayMs > 0) sendAnswers(keySent);
+        if (shell >= 0 && exited && std::chrono::steady_clock::now() >= shellReads) {
+            // As the shell reads its line: byte by byte (not by lines), whatever is queued.
+            termios settings{};
+            tcgetattr(shell, &settings);
+            settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+            settings.c_cc[VMIN] = 0;
+            settings.c_cc[VTIME] = 0;
+            tcsetattr(shell, TCSANOW, &settings);
+            char queued[4096];
+            for (ssize_t n; (n = read(shell, queued, sizeof queued)) > 0;)
+                s.shellRead.append(queued, static_cast<size_t>(n));
+            break;
+        }
         if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
             exited = true;
+            shellReads = std::chrono::steady_clock::now() + std::chrono::milliseconds(t.answerDelayMs + 1000);
             s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
             if (!reading) {
                 s.secondsAfterStop =
@@ -327,8 +363,9 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
             if (t.keyPauseMs == 0) continue;
         }
         pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, keySent < t.key.size() && s.keyAt != std::string::npos ? std::max(t.keyPauseMs, 1) : 1000) <= 0)
-            continue;
+        int timeout = keySent < t.key.size() && s.keyAt != std::string::npos ? std::max(t.keyPauseMs, 1) : 1000;
+        if (!late.empty() || shell >= 0) timeout = std::min(timeout, 20);  // an answer or the shell's read due
+        if (poll(&p, 1, timeout) <= 0) continue;
         const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n <= 0) break;  // the program ended (a pty says EIO)
         s.out.append(buffer.data(), static_cast<size_t>(n));
@@ -352,6 +389,7 @@ inline Session runTerm(const std::vector<std::string>& args, const Terminal& t) 
         if (t.pauseMs) std::this_thread::sleep_for(std::chrono::milliseconds(t.pauseMs));
     }
     close(fd);  // a socket's caller hangs up once the stream has ended
+    if (shell >= 0) close(shell);
     if (t.boardKeeps) close(child);
     if (!exited) {
         waitpid(pid, &status, 0);
@@ -546,15 +584,17 @@ struct DropFiles {
                                        "\r\nBoard\r\n1\r\nA\r\nB\r\n10\r\n" + std::to_string(minutes) +
                                        "\r\n1\r\n1\r\n");
     }
-    // DOOR.SYS: its 52 lines, the port, the minutes left and the graphics mode as given.
-    std::string doorSys(const std::string& port, int minutes = 60, const char* graphics = "GR") {
+    // DOOR.SYS: its 52 lines, the port, the baud rate (0: none), the minutes left and the
+    // graphics mode as given.
+    std::string doorSys(const std::string& port, int minutes = 60, const char* graphics = "GR", int baud = 0) {
         std::string text;
         for (int line = 1; line <= 52; ++line)
-            text += (line == 1    ? port
-                     : line == 4  ? "1"
-                     : line == 19 ? std::to_string(minutes)
-                     : line == 20 ? graphics
-                                  : "x") +
+            text += (line == 1               ? port
+                     : line == 2 && baud > 0 ? std::to_string(baud)
+                     : line == 4             ? "1"
+                     : line == 19            ? std::to_string(minutes)
+                     : line == 20            ? graphics
+                                             : "x") +
                     std::string("\r\n");
         return write("DOOR.SYS", text);
     }

@@ -401,6 +401,33 @@ TEST(TermStream, ASuspensionInAPictureLeavesNoneOfItAsText) {
     }
 }
 
+// A terminal that answers the frames' questions late (busy drawing, or at the end of a
+// slow link): the answers still on their way when a key ends the show are waited for, so
+// that none of them lands at the shell's prompt once the show has given the line back.
+// Within the half second the end always waits, and later, as long as the answers have
+// been taking (cells of 64 bytes a frame: each frame's answer as late as the one before).
+TEST(TermStream, NoLateAnswerReachesTheShell) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int answerDelayMs;
+    };
+    for (const Case& c : {Case{"sixel, 300 ms late", {"--mode", "sixel"}, 300},
+                          Case{"cells, a second late", {"--mode", "cells", "--rate", "1920"}, 1000}}) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.sixel = true;
+        t.frameMark = "\x1b[c";
+        t.keyAfterFrames = 5;
+        t.answerDelayMs = c.answerDelayMs;
+        t.answerDelayAfterFrames = 1;  // the start-up questions answered at once
+        t.shellKeeps = true;
+        const Session s = runTerm(c.args, t);
+        expectFarewellLast(s, true);
+        EXPECT_EQ(s.shellRead, "") << "reached the shell";
+    }
+}
+
 // The terminal's set-up turns autowrap off (a cell in the last column would otherwise
 // move the cursor on) and the end turns it on again; and where the picture would fill the
 // text area to its bottom-right corner, that cell is left alone: a board terminal that
