@@ -218,7 +218,7 @@ TEST_F(Place, PrintingIntoTheFileInEffectIsRefusedAndMinusOWritesItWhole) {
     EXPECT_NE(r.err.find("missing/board.toml"), std::string::npos) << r.err;
 }
 
-TEST_F(Place, CheckBoardNotesANameThatEndsInBbs) {
+TEST_F(Place, CheckBoardNotesANameThatEndsInBbsAndAnEmptyNameOrNumber) {
     // `shown`: the name as the note quotes it, as the show takes it (without the spaces at
     // its ends); empty for no note.
     struct Case {
@@ -241,6 +241,14 @@ TEST_F(Place, CheckBoardNotesANameThatEndsInBbs) {
                     c.shown + " BBS \xE2\x96\xA0.\", the farewell \"" + c.shown + " BBS\"): leave it out of the name\n";
         EXPECT_EQ(r.out, says);
     }
+    // An empty name or number: allowed, and noted, as the editor notes it at the field.
+    writeText(dir / "b.toml", "name = \" \"\ndial_2 = \"\"\n");
+    const ProgramRun r = record({"--check-board", "b.toml"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "b.toml: the board is fine\n"
+              "b.toml: note: name: the name is empty: the title shows only \"BBS\" and the farewell no name\n"
+              "b.toml: note: dial_2: the second number is empty: the first page and the farewell show none\n");
 }
 
 // A file's size is looked at before it is read: one of the largest size a board file may

@@ -117,6 +117,13 @@ int checkBoardCommand(const std::string& file, std::FILE* out, std::FILE* err) {
     if (endsInBbs(name))
         said += file + ": note: name: the show adds \" BBS\" to the name itself (the title \".\u25a0 " + name +
                 " BBS \u25a0.\", the farewell \"" + name + " BBS\"): leave it out of the name\n";
+    // Allowed, but seldom meant: said as the editor says it at the field.
+    if (name.empty())
+        said += file + ": note: name: the name is empty: the title shows only \"BBS\" and the farewell no name\n";
+    for (const auto& [setting, which] : {std::pair{DIAL_1, "first"}, {DIAL_2, "second"}})
+        if (trimmed(values.values[setting].front()).empty())
+            said += file + ": note: " + SETTINGS[setting].key + ": the " + which +
+                    " number is empty: the first page and the farewell show none\n";
     return writeText(out, said) ? 0 : 1;
 }
 
