@@ -317,21 +317,21 @@ std::string quotedName(std::string_view description) {
                                                           : std::string();
 }
 
-// The first line before `before` that gives a key of table `table` or starts it.
-int firstLineOfTable(const std::vector<std::string_view>& lines, const std::string& table, int before) {
-    for (int n = 1; n < before && n <= static_cast<int>(lines.size()); ++n) {
-        const std::string_view line = trimmedView(lines[n - 1], TOML_BLANKS);
-        if (line.rfind("[" + table + "]", 0) == 0 || line.rfind(table + ".", 0) == 0) return n;
-    }
-    return 0;
-}
-
 // The name a [table] line starts ("" for a line that is none; an array of tables is none).
 std::string_view tableOfLine(std::string_view line) {
     line = trimmedView(line, TOML_BLANKS);
     if (line.size() < 2 || line[0] != '[' || line[1] == '[') return {};
     const std::size_t close = line.find(']');
     return close == std::string_view::npos ? std::string_view() : trimmedView(line.substr(1, close - 1), TOML_BLANKS);
+}
+
+// The first line before `before` that gives a key of table `table` or starts it.
+int firstLineOfTable(const std::vector<std::string_view>& lines, const std::string& table, int before) {
+    for (int n = 1; n < before && n <= static_cast<int>(lines.size()); ++n) {
+        const std::string_view line = trimmedView(lines[n - 1], TOML_BLANKS);
+        if (!table.empty() && (tableOfLine(line) == table || line.rfind(table + ".", 0) == 0)) return n;
+    }
+    return 0;
 }
 
 // `key` as a line under `table` gives it, whole ("page_b.line_4" for line_4 after [page_b]).

@@ -60,20 +60,23 @@ std::string join(const std::string& directory, const std::string& name) {
     return directory.empty() || isSeparator(directory.back()) ? directory + name : directory + "\\" + name;
 }
 
-FILE* openedForWriting(HANDLE handle, std::string& reason) {
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+// A C stream on `handle`, which it then owns (closed with it, or here when it cannot be made).
+FILE* streamOf(HANDLE handle, bool writing, std::string& reason) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (writing ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
     if (fd < 0) {
         reason = std::strerror(errno);
         CloseHandle(handle);
         return nullptr;
     }
-    FILE* file = _fdopen(fd, "wb");
+    FILE* file = _fdopen(fd, writing ? "wb" : "rb");
     if (!file) {
         reason = std::strerror(errno);
         _close(fd);
     }
     return file;
 }
+
+FILE* openedForWriting(HANDLE handle, std::string& reason) { return streamOf(handle, true, reason); }
 
 HANDLE handleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
@@ -175,18 +178,7 @@ FILE* openForReading(const std::string& path, std::string& reason) {
         reason = lastError();
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        CloseHandle(handle);
-        return nullptr;
-    }
-    FILE* file = _fdopen(fd, "rb");
-    if (!file) {
-        reason = std::strerror(errno);
-        _close(fd);
-    }
-    return file;
+    return streamOf(handle, false, reason);
 }
 
 bool resolveLinks(const std::string& path, std::string& resolved, std::string& reason) {
